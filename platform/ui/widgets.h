@@ -1,0 +1,72 @@
+#pragma once
+
+// The widgets behind the layer's controls. Internal to platform/ui.
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+
+namespace quenlo::ui::detail {
+
+// The face colour of 3-D controls, as the style gives it.
+QColor faceColor(const QWidget* widget);
+
+// A frame with its caption at the top-left, over the face colour.
+class GroupBoxWidget : public QWidget {
+  public:
+    explicit GroupBoxWidget(QWidget* parent);
+    void setCaption(const QString& caption);
+    QString caption() const { return caption_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString caption_;
+};
+
+// A raised push button with an optional picture 3 px from its left edge and the caption centred,
+// word-wrapped if need be, in the rest.
+class PictureButtonWidget : public QAbstractButton {
+  public:
+    static constexpr int kPictureLeft = 3;
+
+    explicit PictureButtonWidget(QWidget* parent);
+    void setPicture(const QPixmap& picture);
+    bool hasPicture() const { return !picture_.isNull(); }
+
+    // Where the picture and the caption are drawn, in the button's coordinates, unpressed.
+    QRect pictureRect() const;
+    QRect captionRect() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    QPixmap picture_;
+    QPixmap disabledPicture_;
+};
+
+// The top-level window: asks before it closes and keeps its outer size once the frame is known.
+class FrameWidget : public QWidget {
+  public:
+    FrameWidget();
+    std::function<bool()> closeRequested;
+    bool closingWithoutAsking = false;
+    QSize outerSize;
+
+    // Sets the client size from the outer size and the frame, and centres the frame on the screen.
+    void fitToFrame();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    QSize fittedFrame_{-1, -1};
+};
+
+}  // namespace quenlo::ui::detail
