@@ -1,0 +1,25 @@
+// Saves a picture of the whole screen of the display the program is started on.
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quenlo-screen-grab OUTPUT.png\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        std::fprintf(stderr, "quenlo-screen-grab: no screen\n");
+        return 1;
+    }
+    const QPixmap shot = screen->grabWindow(0);
+    if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "quenlo-screen-grab: could not save %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
