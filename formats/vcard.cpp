@@ -1,5 +1,6 @@
 #include "formats/vcard.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -170,6 +171,10 @@ class LineSource {
         after_ = end;
         if (end < text_.size()) {
             after_ = end + 1;
+            // iOS 5 and 6 end lines with CR CR LF: one line end, or every folded line would break.
+            if (text_[end] == '\r' && after_ + 1 < text_.size() && text_[after_] == '\r' &&
+                text_[after_ + 1] == '\n')
+                ++after_;
             if (text_[end] == '\r' && after_ < text_.size() && text_[after_] == '\n') ++after_;
         }
     }
@@ -303,6 +308,84 @@ bool isRecordBoundary(std::string_view line) {
     return equalsNoCase(line, "BEGIN:VCARD") || equalsNoCase(line, "END:VCARD");
 }
 
+// Scripts whose names are written family name first with no space between the parts: Han, Kana and
+// Hangul, in UTF-16 code units (the planes of rarer ideographs by their high surrogates).
+struct CodeRange {
+    char16_t first;
+    char16_t last;
+};
+constexpr CodeRange kEastAsianNameRanges[] = {
+    {0x1100, 0x11FF},  // Hangul Jamo
+    {0x2E80, 0x2FDF},  // CJK and Kangxi radicals
+    {0x3005, 0x3007},  // ideographic iteration mark, closing mark, number zero
+    {0x3040, 0x30FF},  // Hiragana, Katakana
+    {0x3130, 0x318F},  // Hangul compatibility Jamo
+    {0x31F0, 0x31FF},  // Katakana phonetic extensions
+    {0x3400, 0x4DBF},  // CJK extension A
+    {0x4E00, 0x9FFF},  // CJK unified ideographs
+    {0xA960, 0xA97F},  // Hangul Jamo extended A
+    {0xAC00, 0xD7FF},  // Hangul syllables, Jamo extended B
+    {0xD840, 0xD8BF},  // planes 2 and 3: CJK extensions B and on
+    {0xF900, 0xFAFF},  // CJK compatibility ideographs
+    {0xFF66, 0xFFDC},  // half-width Katakana and Hangul
+};
+
+bool holdsEastAsianScript(std::string_view utf8) {
+    if (codepage::isAscii(utf8)) return false;
+    for (const char16_t unit : codepage::utf8ToUtf16(utf8))
+        for (const auto& range : kEastAsianNameRanges)
+            if (unit >= range.first && unit <= range.last) return true;
+    return false;
+}
+
+bool isBlankText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return isBlank(c) || c == '\r' || c == '\n'; });
+}
+
+// A line end inside a value (an escaped "\n", "=0D=0A") would split one card over two CSV rows and
+// two box lines: each CR LF, CR or LF becomes one space.
+void flattenLineEnds(std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return;
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        text[to++] = text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+    }
+    text.resize(to);
+}
+
+// The name a phone shows for an N value (UTF-8, escapes in place; taken over). East Asian names are family
+// name then given name, glued; others are prefix, given, additional names, family name and suffix, with one
+// space between the parts that are there.
+std::string nameFromParts(std::string& value) {
+    enum { kFamily, kGiven, kAdditional, kPrefix, kSuffix, kParts };
+    // Our own records hold the name whole, without components: it reads back exactly as written.
+    if (value.find(';') == std::string::npos) {
+        unescapeValue(value);
+        return std::move(value);
+    }
+    std::vector<std::string> parts = splitComponents(value);
+    if (parts.size() == 1) {  // only escaped semicolons: the whole name, as written
+        unescapeValue(parts.front());
+        return std::move(parts.front());
+    }
+    parts.resize(kParts);
+    for (auto& part : parts) {
+        unescapeValue(part);
+        const std::string_view kept = trimBlanks(part);
+        part = std::string(kept);
+    }
+    std::string name;
+    if (holdsEastAsianScript(parts[kFamily]) || holdsEastAsianScript(parts[kGiven]))
+        return parts[kFamily] + parts[kGiven];
+    for (const int i : {kPrefix, kGiven, kAdditional, kFamily, kSuffix}) {
+        if (parts[i].empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += parts[i];
+    }
+    return name;
+}
+
 // ---- The reader: stages 2 (unfolding), 4 (decoding) and 5 (charset) around the records.
 
 class VcfReader {
@@ -364,7 +447,18 @@ class VcfReader {
             if (bare.find(':') == std::string_view::npos) return;
             inBase64Block_ = false;
         }
-        if (equalsNoCase(bare, "BEGIN:VCARD")) {
+        const bool begin = equalsNoCase(bare, "BEGIN:VCARD");
+        const bool end = equalsNoCase(bare, "END:VCARD");
+        if (nestedDepth_ > 0) {  // an agent's card: none of its lines belong to the outer card
+            nestedDepth_ += begin ? 1 : end ? -1 : 0;
+            return;
+        }
+        if (begin) {
+            if (open_ && agentPending_) {
+                nestedDepth_ = 1;
+                agentPending_ = false;
+                return;
+            }
             if (open_) {
                 problem(beginLine_, ReadProblem::Kind::UnclosedRecord);
                 finishRecord();
@@ -374,7 +468,7 @@ class VcfReader {
             beginLine_ = number;
             return;
         }
-        if (equalsNoCase(bare, "END:VCARD")) {
+        if (end) {
             if (open_)
                 finishRecord();
             else
@@ -392,47 +486,90 @@ class VcfReader {
             problem(number, ReadProblem::Kind::MissingColon);
             return;
         }
-        if (equalsNoCase(property->name, "VERSION")) {
-            const std::string_view version = trimBlanks(property->value);
-            version21_ = version == "2.1";
-            version40_ = version == "4.0";
-            return;
-        }
+        agentPending_ = false;
         const Params params = readParams(property->params);
         if (params.base64) {
             inBase64Block_ = true;
             return;
         }
-        if (equalsNoCase(property->name, "N")) {
-            if (!hasName_) {
-                name_ = toSystemText(structuredName(*property, params, number), number);
-                hasName_ = !name_.empty();
+        for (const auto& handler : kPropertyHandlers) {
+            if (equalsNoCase(property->name, handler.name)) {
+                (this->*handler.handle)(*property, params, number);
+                return;
             }
-        } else if (equalsNoCase(property->name, "FN")) {
-            if (!hasFormattedName_) {
-                std::string utf8 = valueAsUtf8(*property, params, number);
-                unescapeValue(utf8);
-                formattedName_ = toSystemText(utf8, number);
-                hasFormattedName_ = !formattedName_.empty();
-            }
-        } else if (equalsNoCase(property->name, "TEL")) {
-            // Of several numbers the first mobile one, else the first of any kind.
-            if (hasCellNumber_ || (hasNumber_ && !params.cell)) return;
-            number_ = telephoneNumber(*property, params, number);
-            hasNumber_ = true;
-            hasCellNumber_ = params.cell;
         }
     }
 
-    // The value's bytes as UTF-8, quoted-printable undone, escapes still in place.
-    std::string valueAsUtf8(const Property& property, const Params& params, std::size_t number) {
+    void onVersion(const Property& property, const Params&, std::size_t) {
+        const std::string_view version = trimBlanks(property.value);
+        version21_ = version == "2.1";
+        version40_ = version == "4.0";
+    }
+
+    // The first FN that holds more than blanks.
+    void onFormattedName(const Property& property, const Params& params, std::size_t number) {
+        if (hasFormattedName_) return;
+        valueAsUtf8(property, params, number, formattedName_);
+        unescapeValue(formattedName_);
+        hasFormattedName_ = !isBlankText(formattedName_);
+        formattedNameLine_ = number;
+    }
+
+    void onName(const Property& property, const Params& params, std::size_t number) {
+        if (hasName_) return;
+        valueAsUtf8(property, params, number, name_);
+        hasName_ = true;
+        nameLine_ = number;
+    }
+
+    void onOrganization(const Property& property, const Params& params, std::size_t number) {
+        if (hasOrganization_) return;
+        std::string value;
+        valueAsUtf8(property, params, number, value);
+        organization_ = std::move(splitComponents(value).front());
+        unescapeValue(organization_);
+        hasOrganization_ = true;
+        organizationLine_ = number;
+    }
+
+    // Of several numbers the first non-empty mobile one, else the first non-empty of any kind.
+    void onTelephone(const Property& property, const Params& params, std::size_t number) {
+        if (hasCellNumber_ || (hasNumber_ && !params.cell)) return;
+        std::string value = telephoneNumber(property, params, number);
+        if (isBlankText(value)) return;
+        number_ = std::move(value);
+        flattenLineEnds(number_);
+        hasNumber_ = true;
+        hasCellNumber_ = params.cell;
+    }
+
+    // A vCard 2.1 agent's card follows its AGENT line, or starts on it.
+    void onAgent(const Property& property, const Params&, std::size_t) {
+        const std::string_view value = trimBlanks(property.value);
+        if (equalsNoCase(value, "BEGIN:VCARD"))
+            nestedDepth_ = 1;
+        else
+            agentPending_ = value.empty();
+    }
+
+    struct PropertyHandler {
+        std::string_view name;
+        void (VcfReader::*handle)(const Property&, const Params&, std::size_t);
+    };
+    static constexpr PropertyHandler kPropertyHandlers[] = {
+        {"VERSION", &VcfReader::onVersion},  {"N", &VcfReader::onName},
+        {"FN", &VcfReader::onFormattedName}, {"ORG", &VcfReader::onOrganization},
+        {"TEL", &VcfReader::onTelephone},    {"AGENT", &VcfReader::onAgent},
+    };
+
+    // The value's bytes as UTF-8 in `utf8`, quoted-printable undone, escapes still in place.
+    void valueAsUtf8(const Property& property, const Params& params, std::size_t number, std::string& utf8) {
         std::string_view bytes = property.value;
         if (params.quotedPrintable) {
             if (!decodeQuotedPrintable(bytes, decoded_))
                 problem(number, ReadProblem::Kind::BadQuotedPrintable);
             bytes = decoded_;
         }
-        std::string utf8;
         std::size_t invalid = 0;
         bool converted = false;
         if (codepage::isAscii(bytes) || equalsNoCase(params.charset, "UTF-8")) {  // checked when converted
@@ -444,10 +581,12 @@ class VcfReader {
         if (!converted) {
             if (!params.charset.empty()) problem(number, ReadProblem::Kind::UnknownCharset);
             // Without a charset, vCard 3.0/4.0 text is UTF-8; older phones wrote their own code page.
-            utf8 = codepage::isValidUtf8(bytes) ? std::string(bytes) : codepage::gbkToUtf8(bytes, &invalid);
+            if (codepage::isValidUtf8(bytes))
+                utf8.assign(bytes);
+            else
+                utf8 = codepage::gbkToUtf8(bytes, &invalid);
         }
         if (invalid > 0) problem(number, ReadProblem::Kind::InvalidBytes);
-        return utf8;
     }
 
     std::string toSystemText(const std::string& utf8, std::size_t number) {
@@ -457,33 +596,6 @@ class VcfReader {
         return text;
     }
 
-    // Family name, given name and additional names, joined; a space only between two Latin parts,
-    // since Chinese names are written without one.
-    std::string structuredName(const Property& property, const Params& params, std::size_t number) {
-        std::string value = valueAsUtf8(property, params, number);
-        if (value.find(';') == std::string::npos) {
-            unescapeValue(value);
-            return value;
-        }
-        std::vector<std::string> parts = splitComponents(value);
-        if (parts.size() == 1) {  // only escaped semicolons: the whole name, as written
-            unescapeValue(parts.front());
-            return std::move(parts.front());
-        }
-        std::string joinedName;
-        for (std::size_t i = 0; i < parts.size() && i < 3; ++i) {
-            unescapeValue(parts[i]);
-            std::string_view part = trimBlanks(parts[i]);
-            if (part.empty()) continue;
-            const bool latinJoint = !joinedName.empty() &&
-                                    static_cast<unsigned char>(joinedName.back()) < 0x80 &&
-                                    static_cast<unsigned char>(part.front()) < 0x80;
-            if (latinJoint) joinedName += ' ';
-            joinedName += part;
-        }
-        return joinedName;
-    }
-
     // vCard 2.1 knows no escapes in a number and no "tel:" addresses, and a 2.1 number without a
     // charset is in the writer's own code page (ours among them): it is taken exactly as it stands.
     // Guessing UTF-8 there would turn a number like "13800138000转123" into another character, since
@@ -491,7 +603,8 @@ class VcfReader {
     std::string telephoneNumber(const Property& property, const Params& params, std::size_t number) {
         if (version21_ && params.charset.empty() && !params.quotedPrintable)
             return std::string(property.value);
-        std::string value = valueAsUtf8(property, params, number);
+        std::string value;
+        valueAsUtf8(property, params, number, value);
         if (!version21_) {
             unescapeValue(value);
             if ((params.uri || version40_) && startsWithNoCase(value, "tel:")) value.erase(0, 4);
@@ -499,8 +612,28 @@ class VcfReader {
         return toSystemText(value, number);
     }
 
+    // The name a phone shows: FN, else N, else the company of a company's card.
+    void chooseName() {
+        std::size_t line = 0;
+        if (hasFormattedName_) {
+            chosen_ = std::move(formattedName_);
+            line = formattedNameLine_;
+        } else {
+            if (hasName_) {
+                chosen_ = nameFromParts(name_);
+                line = nameLine_;
+            }
+            if (isBlankText(chosen_) && hasOrganization_) {
+                chosen_.assign(trimBlanks(organization_));
+                line = organizationLine_;
+            }
+        }
+        flattenLineEnds(chosen_);
+        contact_.name = chosen_.empty() ? std::string() : toSystemText(chosen_, line);
+    }
+
     void finishRecord() {
-        contact_.name = hasName_ ? std::move(name_) : std::move(formattedName_);
+        chooseName();
         contact_.number = std::move(number_);
         if (contact_.name.empty() && contact_.number.empty()) {
             problem(beginLine_, ReadProblem::Kind::EmptyRecord);
@@ -508,9 +641,13 @@ class VcfReader {
             each_(contact_);
         }
         open_ = false;
-        hasName_ = hasFormattedName_ = hasNumber_ = hasCellNumber_ = version21_ = version40_ = false;
+        hasName_ = hasFormattedName_ = hasOrganization_ = hasNumber_ = hasCellNumber_ = false;
+        version21_ = version40_ = agentPending_ = false;
+        nestedDepth_ = 0;
         name_.clear();
         formattedName_.clear();
+        organization_.clear();
+        chosen_.clear();
         number_.clear();
     }
 
@@ -526,15 +663,23 @@ class VcfReader {
     bool open_ = false;
     bool inBase64Block_ = false;
     bool outsideReported_ = false;
+    bool agentPending_ = false;
+    int nestedDepth_ = 0;
     std::size_t beginLine_ = 0;
     bool version21_ = false;
     bool version40_ = false;
     bool hasName_ = false;
     bool hasFormattedName_ = false;
+    bool hasOrganization_ = false;
     bool hasNumber_ = false;
     bool hasCellNumber_ = false;
-    std::string name_;
-    std::string formattedName_;
+    std::size_t nameLine_ = 0;
+    std::size_t formattedNameLine_ = 0;
+    std::size_t organizationLine_ = 0;
+    std::string name_;           // the first N, UTF-8, escapes in place
+    std::string formattedName_;  // the first FN with text, UTF-8
+    std::string organization_;   // the first ORG's first component, UTF-8
+    std::string chosen_;
     std::string number_;
 };
 
@@ -586,6 +731,8 @@ std::string formatVcfCode(std::span<const Contact> contacts) {
 }
 
 void readVcfCode(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
+    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     VcfReader(text, each, problems).read();
 }
 

@@ -98,7 +98,6 @@ TEST(VcardRecord, ReadsBackWhatItWrites) {
         {"Ann = Lee ", "(010) 0000"},
         {"", "15000000006"},
         {gbk("无号码"), ""},
-        {gbk("多行\n名字"), "1"},
         // Code page 936 bytes in a number that also happen to be valid UTF-8.
         {gbk("张三"), gbk("13800138000转123")},
         {"a", gbk("小")},
@@ -119,9 +118,6 @@ const ReadCase kReadCases[] = {
     {"3.0 with N components and FN",
      "BEGIN:VCARD\nVERSION:3.0\nN:张;三;;;\nFN:张三\nTEL;TYPE=CELL:13800000000\nEND:VCARD\n",
      {{"张三", "13800000000"}}},
-    {"Latin components get a space",
-     "BEGIN:VCARD\nN:Smith;John;;Dr.;\nTEL:1\nEND:VCARD\n",
-     {{"Smith John", "1"}}},
     {"FN when N is empty", "BEGIN:VCARD\r\nN:;;;;\r\nFN:李四\r\nTEL:2\r\nEND:VCARD\r\n", {{"李四", "2"}}},
     {"FN when N is missing", "BEGIN:VCARD\r\nFN:Bob\r\nTEL:3\r\nEND:VCARD\r\n", {{"Bob", "3"}}},
     {"first mobile number wins",
@@ -163,17 +159,81 @@ const ReadCase kReadCases[] = {
     {"name without number", "BEGIN:VCARD\nFN:a\nEMAIL:a@example.com\nEND:VCARD\n", {{"a", ""}}},
 };
 
+// The name and number a phone shows for each card, read without any problem.
+void expectReadsCleanly(const ReadCase& c) {
+    SCOPED_TRACE(c.what);
+    std::vector<Contact> expected;
+    for (const auto& e : c.contacts)
+        expected.push_back({gbk(e.name), e.number});
+    const auto result = quenlo::parseVcfCode(c.text);
+    EXPECT_EQ(result.contacts, expected);
+    EXPECT_EQ(result.problems, std::vector<ReadProblem>{});
+}
+
 TEST(VcardReader, ReadsRealWorldShapes) {
-    for (const auto& c : kReadCases) {
-        SCOPED_TRACE(c.what);
-        std::vector<Contact> expected;
-        for (const auto& e : c.contacts)
-            expected.push_back({gbk(e.name), e.number});
-        const auto result = quenlo::parseVcfCode(c.text);
-        EXPECT_EQ(result.contacts, expected);
-        EXPECT_EQ(result.problems.size(), 0u) << "first: line " << result.problems.front().line << " "
-                                              << quenlo::describe(result.problems.front().kind);
-    }
+    for (const auto& c : kReadCases)
+        expectReadsCleanly(c);
+}
+
+// The name a phone shows: FN; else N by the script of its parts; else ORG. The number: the first
+// non-empty mobile number, else the first non-empty number.
+const ReadCase kPhoneNameCases[] = {
+    {"FN before N",
+     "BEGIN:VCARD\nVERSION:3.0\nN:Angstadt;Michael;;Mr.;Jr.\nFN:Mr. Michael Angstadt Jr.\nTEL:1\nEND:VCARD\n",
+     {{"Mr. Michael Angstadt Jr.", "1"}}},
+    {"blank FN gives way to N", "BEGIN:VCARD\nFN: \nN:Doe;Jane;;;\nTEL:2\nEND:VCARD\n", {{"Jane Doe", "2"}}},
+    {"Han family and given glued", "BEGIN:VCARD\nN:张;三;;;\nTEL:3\nEND:VCARD\n", {{"张三", "3"}}},
+    {"Kana given name glued", "BEGIN:VCARD\nN:安藤;ロイド;;;\nTEL:4\nEND:VCARD\n", {{"安藤ロイド", "4"}}},
+    {"Hangul glued", "BEGIN:VCARD\nN:김;민수;;;\nTEL:5\nEND:VCARD\n", {{"김민수", "5"}}},
+    {"Latin: prefix given additional family suffix",
+     "BEGIN:VCARD\nN:Doe;John;Q.;Dr.;\nTEL:6\nEND:VCARD\n",
+     {{"Dr. John Q. Doe", "6"}}},
+    {"Cyrillic", "BEGIN:VCARD\nN:Иванов;Иван;;;\nTEL:7\nEND:VCARD\n", {{"Иван Иванов", "7"}}},
+    {"accented Latin", "BEGIN:VCARD\nN:García;Ángel;;;\nTEL:8\nEND:VCARD\n", {{"Ángel García", "8"}}},
+    {"company card: ORG's first component",
+     "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nORG:Acme\\, Inc.;Sales\nTEL:9\nEND:VCARD\n",
+     {{"Acme, Inc.", "9"}}},
+    {"no name at all", "BEGIN:VCARD\nTEL:10\nEND:VCARD\n", {{"", "10"}}},
+    {"empty TEL is no number",
+     "BEGIN:VCARD\nFN:a\nTEL;HOME:010-12345678\nTEL;CELL:\nEND:VCARD\n",
+     {{"a", "010-12345678"}}},
+    {"empty mobile number before a full one",
+     "BEGIN:VCARD\nFN:a\nTEL;CELL: \nTEL;HOME:11\nTEL;CELL:12\nEND:VCARD\n",
+     {{"a", "12"}}},
+    {"UTF-8 byte-order mark before the first card",
+     "\xEF\xBB\xBF"
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:a\r\nTEL:13\r\nEND:VCARD\r\n",
+     {{"a", "13"}}},
+    {"CR CR LF line ends, folding too",
+     "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Bob\r\r\n  Smith\r\r\nTEL;TYPE=CELL:14\r\r\nEND:VCARD\r\r\n"
+     "BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:=E5=BC=A0=\r\r\n=E4=B8="
+     "89\r\r\n"
+     "TEL;CELL:15\r\r\nEND:VCARD\r\r\n",
+     {{"Bob Smith", "14"}, {"张三", "15"}}},
+    {"escaped line end in a name and a number",
+     "BEGIN:VCARD\nVERSION:3.0\nFN:a\\nb\nTEL:16\\n17\nEND:VCARD\n",
+     {{"a b", "16 17"}}},
+    {"quoted-printable CR LF in a name",
+     "BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab=0Dc\nTEL:18\nEND:VCARD\n",
+     {{"a b c", "18"}}},
+    {"agent's card does not end the outer card",
+     "BEGIN:VCARD\nVERSION:2.1\nN:Outer\nTEL;HOME:19\nAGENT:\nBEGIN:VCARD\nVERSION:2.1\nN:Agent\n"
+     "TEL;CELL:99\nEND:VCARD\nTEL;CELL:20\nEND:VCARD\n",
+     {{"Outer", "20"}}},
+    {"agent's card starting on the AGENT line",
+     "BEGIN:VCARD\nFN:Outer\nAGENT:BEGIN:VCARD\nFN:Agent\nEND:VCARD\nTEL:21\nEND:VCARD\n",
+     {{"Outer", "21"}}},
+};
+
+TEST(VcardReader, GivesTheNameAndNumberAPhoneShows) {
+    for (const auto& c : kPhoneNameCases)
+        expectReadsCleanly(c);
+}
+
+TEST(VcardReader, LineEndInAWrittenNameReadsBackAsASpace) {
+    const Contact written[] = {{gbk("多行\r\n名字\n"), "1"}};
+    const auto result = quenlo::parseVcfCode(quenlo::formatVcfCode(written));
+    EXPECT_EQ(result.contacts, (std::vector<Contact>{{gbk("多行 名字 "), "1"}}));
 }
 
 struct ProblemCase {
