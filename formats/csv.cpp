@@ -231,6 +231,10 @@ ReadResult parseCsvFile(std::string_view text) {
 }
 
 Conversion convertCsvToVcf(std::string_view csv) {
+    return convertCsvToVcf(csv, VcardTarget::Vcard21);
+}
+
+Conversion convertCsvToVcf(std::string_view csv, VcardTarget target) {
     Conversion conversion;
     // Most lines of a contact file become one record of our layout; untouched room costs nothing.
     const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
@@ -238,7 +242,7 @@ Conversion convertCsvToVcf(std::string_view csv) {
     readCsvFile(
         csv,
         [&](const Contact& c) {
-            appendVcardRecord(conversion.text, c);
+            appendVcardRecord(conversion.text, c, target);
             ++conversion.contacts;
         },
         conversion.problems);

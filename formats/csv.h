@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/contact.h"
+#include "formats/vcard_target.h"
 
 // CSV contact files: a header line "Name, Phone Number", then one "name,number" line per contact,
 // every line ending with CR LF, in code page 936.
@@ -52,8 +53,9 @@ struct Conversion {
     bool succeeded() const { return contacts > 0; }
 };
 
-// CSV contact file to VCF code: parseCsvFile, then formatVcfCode.
+// CSV contact file to VCF code: parseCsvFile, then formatVcfCode (for `target`, else vCard 2.1).
 Conversion convertCsvToVcf(std::string_view csv);
+Conversion convertCsvToVcf(std::string_view csv, VcardTarget target);
 
 // VCF code to CSV contact file: parseVcfCode, then formatCsvFile.
 Conversion convertVcfToCsv(std::string_view vcf);

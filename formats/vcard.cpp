@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/large_buffer.h"
+#include "formats/vcard30.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 
@@ -20,6 +21,8 @@ constexpr std::string_view kOpeningPiece =
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
 constexpr std::string_view kMiddlePiece = "\r\nTEL;CELL:";
 constexpr std::string_view kClosingPiece = "\r\nBDAY:00000000\r\nEND:VCARD\r\n";
+// Android's importer turns the constant birthday into a birthday event dated 00000000.
+constexpr std::string_view kClosingPieceWithoutBirthday = "\r\nEND:VCARD\r\n";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 static_assert(kOpeningPiece.size() == 68 && kMiddlePiece.size() == 11 && kClosingPiece.size() == 28);
@@ -699,12 +702,20 @@ std::string decodeVcardName(std::string_view value, std::size_t* invalid) {
     return codepage::utf8ToGbk(utf8, invalid);
 }
 
-void appendVcardRecord(std::string& out, const Contact& contact) {
+void appendVcardRecord(std::string& out, std::string_view name, std::string_view number, VcardTarget target) {
+    if (target == VcardTarget::Vcard30) {
+        vcard30::appendRecord(out, name, number);
+        return;
+    }
     out += kOpeningPiece;
-    appendVcardName(out, contact.name);
+    appendVcardName(out, name);
     out += kMiddlePiece;
-    appendNumber(out, contact.number);
-    out += kClosingPiece;
+    appendNumber(out, number);
+    out += target == VcardTarget::Vcard21 ? kClosingPiece : kClosingPieceWithoutBirthday;
+}
+
+void appendVcardRecord(std::string& out, const Contact& contact, VcardTarget target) {
+    appendVcardRecord(out, contact.name, contact.number, target);
 }
 
 std::size_t vcardRecordSizeHint(const Contact& contact) {
@@ -712,21 +723,21 @@ std::size_t vcardRecordSizeHint(const Contact& contact) {
            kClosingPiece.size();
 }
 
-std::string formatVcardRecord(const Contact& contact) {
+std::string formatVcardRecord(const Contact& contact, VcardTarget target) {
     std::string out;
     out.reserve(vcardRecordSizeHint(contact));
-    appendVcardRecord(out, contact);
+    appendVcardRecord(out, contact, target);
     return out;
 }
 
-std::string formatVcfCode(std::span<const Contact> contacts) {
+std::string formatVcfCode(std::span<const Contact> contacts, VcardTarget target) {
     std::size_t size = 0;
     for (const auto& c : contacts)
         size += vcardRecordSizeHint(c);
     std::string out;
     reserveLarge(out, size);
     for (const auto& c : contacts)
-        appendVcardRecord(out, c);
+        appendVcardRecord(out, c, target);
     return out;
 }
 

@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "formats/contact.h"
+#include "formats/vcard_target.h"
 
-// vCard 2.1 records, one per contact, as the tool writes them:
+// vCard 2.1 records, one per contact, as the tool writes them by default:
 //
 //   BEGIN:VCARD
 //   VERSION:2.1
@@ -15,7 +16,9 @@
 //   BDAY:00000000
 //   END:VCARD
 //
-// every line ending with CR LF. The reader takes far more than this: what phones and address books
+// every line ending with CR LF. The target Vcard21WithoutBirthday leaves out the BDAY line; the
+// target Vcard30 writes the vCard 3.0 record of formats/vcard30.h, in UTF-8. The reader takes far
+// more than this: what phones and address books
 // export in vCard 2.1, 3.0 and 4.0.
 namespace quenlo {
 
@@ -30,13 +33,15 @@ std::string decodeVcardName(std::string_view value, std::size_t* invalid = nullp
 
 // One record, from "BEGIN:VCARD" to the CR LF after "END:VCARD". A CR or LF in the number becomes
 // a space, so that no value can add a line to the record.
-std::string formatVcardRecord(const Contact& contact);
+std::string formatVcardRecord(const Contact& contact, VcardTarget target = VcardTarget::Vcard21);
 
 // The records of all contacts in order, each ending with CR LF; empty for no contacts.
-std::string formatVcfCode(std::span<const Contact> contacts);
+std::string formatVcfCode(std::span<const Contact> contacts, VcardTarget target = VcardTarget::Vcard21);
 
 // Appends one record to `out`, as formatVcardRecord writes it.
-void appendVcardRecord(std::string& out, const Contact& contact);
+void appendVcardRecord(std::string& out, const Contact& contact, VcardTarget target = VcardTarget::Vcard21);
+void appendVcardRecord(std::string& out, std::string_view name, std::string_view number,
+                       VcardTarget target = VcardTarget::Vcard21);
 
 // An estimate of the room one record takes, for reserving: enough for names of Chinese characters
 // and plain ASCII.
