@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/export_target.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "formats/csv.h"
@@ -18,12 +19,13 @@ void MainWindow::onCsvToVcfClicked() {
     const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, csvFilter());
     if (!source) return;
     const auto csv = file_io::readFile(*source);
-    const Conversion conversion = csv ? convertCsvToVcf(*csv) : Conversion{};
+    const VcardTarget target = exportTarget();
+    Conversion conversion = csv ? convertCsvToVcf(*csv, target) : Conversion{};
     if (!conversion.succeeded()) {
         tell(window_, Message::ConversionFailed);
         return;
     }
-    编辑框_vcf代码区->setText(conversion.text);
+    编辑框_vcf代码区->setText(codeBoxText(std::move(conversion.text), target));
     tell(window_, Message::ConversionSucceeded);
 }
 

@@ -2,6 +2,7 @@
 #include <random>
 #include <string>
 
+#include "app/export_target.h"
 #include "app/list_commands.h"
 #include "app/main_window.h"
 #include "app/messages.h"
@@ -34,6 +35,7 @@ void MainWindow::bindEvents() {
     按钮_CSV转VCF->onClick([this] { onCsvToVcfClicked(); });
     按钮_VCF转CSV->onClick([this] { onVcfToCsvClicked(); });
     按钮_查看CSV标准格式->onClick([this] { onShowCsvFormatClicked(); });
+    组合框_导出格式->onSelectionChanged([this] { onExportTargetChanged(); });
 
     编辑框_手机号->onTextChanged([this] { onNumbersChanged(); });
     时钟_公告检测->onTick([this] { onNoticeTimerTick(); });
@@ -67,12 +69,13 @@ bool MainWindow::onCloseRequested() {
 }
 
 void MainWindow::onGenerateVcfClicked() {
-    const Generation generation = generateVcfCode(编辑框_姓名->text(), 编辑框_手机号->text());
+    const VcardTarget target = exportTarget();
+    Generation generation = generateVcfCode(编辑框_姓名->text(), 编辑框_手机号->text(), target);
     if (generation.refusal) {
         tell(window_, *generation.refusal);
         return;
     }
-    编辑框_vcf代码区->setText(generation.vcfCode);
+    编辑框_vcf代码区->setText(codeBoxText(std::move(generation.vcfCode), target));
     tell(window_, Message::VcfCodeGenerated);
 }
 
@@ -85,7 +88,8 @@ void MainWindow::onExportVcfClicked() {
     }
     const auto file = 通用对话框1->ask(ui::FileDialogMode::Save, vcfFilter());
     if (!file) return;
-    tell(window_, file_io::writeFileAtomically(*file, vcfCode) ? Message::Saved : Message::SaveFailed);
+    const std::string bytes = exportBytes(vcfCode, exportTarget());
+    tell(window_, file_io::writeFileAtomically(*file, bytes) ? Message::Saved : Message::SaveFailed);
 }
 
 void MainWindow::onRemoveDuplicateNumbersClicked() {

@@ -25,11 +25,11 @@ std::string nameNumbered(std::uint32_t index) {
 
 }  // namespace
 
-Generation generateVcfCode(std::string_view nameText, std::string_view numberText) {
+Generation generateVcfCode(std::string_view nameText, std::string_view numberText, VcardTarget target) {
     const ContactList list = contactListFromTexts(nameText, numberText);
     if (list.names.empty() || list.numbers.empty()) return {Message::EnterNamesAndNumbers, {}};
     if (list.names.size() != list.numbers.size()) return {Message::CountsMustMatch, {}};
-    return {std::nullopt, formatVcfCode(pairContacts(list))};
+    return {std::nullopt, formatVcfCode(pairContacts(list), target)};
 }
 
 WithoutRepeats removeRepeatedNumbers(std::string_view nameText, std::string_view numberText) {

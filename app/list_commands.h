@@ -8,18 +8,21 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "formats/vcard_target.h"
 
 // What the list commands do to the texts of the boxes, apart from the window. Every command splits
 // the boxes with the one entries rule (splitEntries), so the count shown always equals what
 // generation will use.
 namespace quenlo::app {
 
-// The VCF code of the two boxes, or the message that refuses them.
+// The VCF code of the two boxes for `target` (the target's bytes: UTF-8 for 3.0), or the message
+// that refuses them.
 struct Generation {
     std::optional<Message> refusal;
     std::string vcfCode;
 };
-Generation generateVcfCode(std::string_view nameText, std::string_view numberText);
+Generation generateVcfCode(std::string_view nameText, std::string_view numberText,
+                           VcardTarget target = VcardTarget::Vcard21);
 
 // The boxes after removing repeated numbers: the first occurrence of each number stays, in order.
 // When the name box has as many entries as the number box, the names at the removed positions go

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/vcard_target.h"
 #include "platform/ui/ui.h"
 
 namespace quenlo::net {
@@ -42,6 +43,7 @@ class MainWindow {
     // The controls, in stacking order: among controls that share a parent an earlier one lies on top.
     ui::Timer* 时钟_公告检测 = nullptr;
     ui::PictureButton* 按钮_访问官网 = nullptr;
+    ui::DropDownList* 组合框_导出格式 = nullptr;
     ui::PictureButton* 按钮_查看CSV标准格式 = nullptr;
     ui::Label* 标签1 = nullptr;
     ui::EditBox* 编辑框_号码数量 = nullptr;
@@ -82,13 +84,18 @@ class MainWindow {
     void onCsvToVcfClicked();
     void onVcfToCsvClicked();
     void onShowCsvFormatClicked();
+    void onExportTargetChanged();
     void onNumbersChanged();
     void onNoticeTimerTick();
     bool onNoticePressed(int x, int y, int keyState);
     bool onNumberGroupPressed(int x, int y, int keyState);
 
+    // The target chosen in 组合框_导出格式.
+    VcardTarget exportTarget() const;
+
   private:
     void buildControls();
+    void fillExportTargets();
     void applyLook();
     void applyPictures();
     void bindEvents();

@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +138,8 @@ QWidget* createWidget(Kind kind, QWidget* parent) {
         }
         case Kind::PictureButton:
             return new PictureButtonWidget(parent);
+        case Kind::DropDownList:
+            return detail::createDropDownWidget(parent);
         case Kind::Timer:
         case Kind::FileDialog:
             break;
@@ -338,6 +341,7 @@ std::string VisibleControl::text() const {
     if (auto* label = qobject_cast<QLabel*>(widget_)) return text::fromQString(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget_)) return text::fromQString(button->text());
     if (auto* box = dynamic_cast<GroupBoxWidget*>(widget_)) return text::fromQString(box->caption());
+    if (auto* list = qobject_cast<QComboBox*>(widget_)) return text::fromQString(list->accessibleName());
     return {};
 }
 
@@ -352,6 +356,9 @@ void VisibleControl::setText(std::string_view gbk) {
         button->setText(text::toQString(gbk));
     } else if (auto* box = dynamic_cast<GroupBoxWidget*>(widget_)) {
         box->setCaption(text::toQString(gbk));
+    } else if (auto* list = qobject_cast<QComboBox*>(widget_)) {
+        list->setAccessibleName(text::toQString(gbk));
+        list->setToolTip(text::toQString(gbk));
     }
 }
 
@@ -389,6 +396,9 @@ void VisibleControl::setTextColor(Rgb color) {
     if (qobject_cast<QLineEdit*>(widget_) || qobject_cast<QPlainTextEdit*>(widget_)) {
         pal.setColor(QPalette::Text, c);
         pal.setColor(QPalette::Inactive, QPalette::HighlightedText, c);
+    } else if (qobject_cast<QComboBox*>(widget_)) {
+        pal.setColor(QPalette::ButtonText, c);
+        pal.setColor(QPalette::Text, c);
     } else if (qobject_cast<QAbstractButton*>(widget_)) {
         pal.setColor(QPalette::ButtonText, c);
     } else {
@@ -580,6 +590,12 @@ void Window::build(std::span<const ControlSpec> table) {
                     case Kind::PictureButton:
                         control.reset(new PictureButton(row.name, row.kind, w));
                         break;
+                    case Kind::DropDownList: {
+                        auto* list = new DropDownList(row.name, row.kind, w);
+                        control.reset(list);
+                        list->connectChange();
+                        break;
+                    }
                     default:
                         control.reset(new Label(row.name, row.kind, w));
                         break;

@@ -52,6 +52,7 @@ enum class Kind {
     Label,             // one line of text over the face colour
     TransparentLabel,  // one line of text with the parent showing through
     PictureButton,     // push button with an optional 16 x 16 picture left of its caption
+    DropDownList,      // a closed list of choices showing the chosen one; the caption names it
     Timer,             // not visible; ticks once per period
     FileDialog,        // not visible; asks for a file to open or save
 };
@@ -172,6 +173,25 @@ class PictureButton : public VisibleControl {
     void onClick(std::function<void()> handler);
     // Clicks it as the user would, raising the click if the button is enabled.
     void click();
+};
+
+// The caption is the list's name for screen readers and its tooltip; the items are the choices.
+class DropDownList : public VisibleControl {
+  public:
+    using VisibleControl::VisibleControl;
+
+    void setItems(const std::vector<std::string>& gbkItems);
+    // The chosen item's position, -1 when the list is empty.
+    int selectedIndex() const;
+    // Chooses an item without raising the change; an index out of range is ignored.
+    void select(int index);
+    // Raised after the user has chosen another item.
+    void onSelectionChanged(std::function<void()> handler);
+
+  private:
+    friend class Window;
+    void connectChange();
+    std::shared_ptr<std::function<void()>> changed_ = std::make_shared<std::function<void()>>();
 };
 
 class Timer : public Control {

@@ -82,6 +82,10 @@ class PictureButtonWidget : public QAbstractButton {
     QPixmap disabledPicture_;
 };
 
+// A drop-down list of fixed choices whose popup is as wide as its longest choice, even when the box
+// itself is narrower.
+QWidget* createDropDownWidget(QWidget* parent);
+
 // The top-level window: asks before it closes and keeps its outer size once the frame is known.
 class FrameWidget : public QWidget {
   public:

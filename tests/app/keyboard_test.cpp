@@ -20,10 +20,10 @@ using testing::widgetNamed;
 
 // The focusable controls in Tab order.
 const char* const kTabOrder[] = {
-    "编辑框_姓名",     "编辑框_手机号",   "编辑框_vcf代码区",     "按钮_清空姓名",
-    "按钮_清空手机号", "按钮_导出VCF",    "按钮_生成VCF",         "按钮_清空所有",
-    "按钮_VCF转CSV",   "按钮_CSV转VCF",   "按钮_使用随机姓名",    "按钮_号码去重复",
-    "按钮_安全退出",   "编辑框_号码数量", "按钮_查看CSV标准格式", "按钮_访问官网",
+    "编辑框_姓名",       "编辑框_手机号",   "编辑框_vcf代码区", "按钮_清空姓名",   "按钮_清空手机号",
+    "按钮_导出VCF",      "按钮_生成VCF",    "按钮_清空所有",    "按钮_VCF转CSV",   "按钮_CSV转VCF",
+    "按钮_使用随机姓名", "按钮_号码去重复", "按钮_安全退出",    "编辑框_号码数量", "按钮_查看CSV标准格式",
+    "组合框_导出格式",   "按钮_访问官网",
 };
 
 class ShownWindow : public ::testing::Test {
@@ -90,7 +90,7 @@ TEST_F(ShownWindow, TabAndShiftTabFollowTheOrderAndWrapAround) {
     }
     EXPECT_EQ(backward,
               (std::vector<QString>{QString::fromUtf8("编辑框_姓名"), QString::fromUtf8("按钮_访问官网"),
-                                    QString::fromUtf8("按钮_查看CSV标准格式")}));
+                                    QString::fromUtf8("组合框_导出格式")}));
 }
 
 TEST_F(ShownWindow, ADisabledControlIsSkipped) {

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/main_window.h"
@@ -13,19 +16,32 @@
 
 namespace quenlo::app::testing {
 
-// One toolkit for the whole test program, made before the first test and ended after the last.
+// One toolkit for the whole test program, made before the first test and ended after the last. The
+// window's settings go to a config folder of the program's own, never the user's, and start empty.
 class ApplicationEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        configFolder_ = std::filesystem::temp_directory_path() / "quenlo-test-config-XXXXXX";
+        std::string folder = configFolder_.string();
+        if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a config folder");
+        configFolder_ = folder;
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         static int argc = 1;
         static char name[] = "quenlo_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<ui::Application>(argc, argv);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        app_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder_, ignored);
+    }
+
+    static const std::filesystem::path& configFolder() { return configFolder_; }
 
   private:
     std::unique_ptr<ui::Application> app_;
+    static inline std::filesystem::path configFolder_;
 };
 
 inline ::testing::Environment* const kApplication =

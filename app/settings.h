@@ -1,0 +1,15 @@
+#pragma once
+
+#include "formats/vcard_target.h"
+
+// What the window remembers between runs, kept in the user's config folder
+// ($XDG_CONFIG_HOME/quenlo/quenlo.conf, by default ~/.config/quenlo/quenlo.conf). One pair of
+// functions per setting; a value that is missing or not understood reads as the default, so a file
+// written by a later version never stops the window from opening.
+namespace quenlo::app::settings {
+
+// The target of 生成VCF代码, CSV转VCF and 导出VCF通讯录; vCard 2.1 by default.
+VcardTarget exportTarget();
+void setExportTarget(VcardTarget target);
+
+}  // namespace quenlo::app::settings
