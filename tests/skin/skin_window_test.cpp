@@ -46,10 +46,12 @@ TEST(SkinWindow, ProgramDoesNotNeedTheLibrary) {
 TEST(SkinWindow, SkinsTheMainWindowAndMovesNothing) {
     quenlo::app::MainWindow window;
     QWidget* top = window.window().widget();
+    // The places in the window itself: a drop-down list's popup is a window of its own, laid out
+    // afresh in the current style each time it opens.
     auto places = [top] {
         std::vector<std::pair<QString, QRect>> all;
         for (const QWidget* w : top->findChildren<QWidget*>())
-            all.emplace_back(w->objectName(), w->geometry());
+            if (w->window() == top) all.emplace_back(w->objectName(), w->geometry());
         return all;
     };
     const QImage plain = grabImage(*top);  // lays the boxes out first
