@@ -7,6 +7,7 @@
 
 #include "formats/csv.h"
 #include "formats/entries.h"
+#include "formats/number_check.h"
 #include "formats/vcard.h"
 #include "platform/codepage.h"
 
@@ -92,9 +93,53 @@ void BM_dedupe(benchmark::State& state) {
     report(state, bytes);
 }
 
+// A pasted list of 100,000 numbers as people bring them: most written plainly, some with hyphens or
+// the country code, a few a digit short and a few already spoilt by a spreadsheet.
+std::vector<std::string> makeNumberEntries(std::size_t count) {
+    std::vector<std::string> numbers;
+    numbers.reserve(count);
+    for (const auto& c : contactsOf(1'000'000)) {
+        if (numbers.size() == count) break;
+        const std::string& n = c.number;
+        switch (numbers.size() % 20) {
+            case 0:
+                numbers.push_back(n.substr(0, 3) + "-" + n.substr(3, 4) + "-" + n.substr(7));
+                break;
+            case 1:
+                numbers.push_back("+86 " + n);
+                break;
+            case 2:
+                numbers.push_back(n.substr(1));
+                break;
+            case 3:
+                numbers.push_back(n.substr(0, 1) + "." + n.substr(1, 2) + "E+10");
+                break;
+            default:
+                numbers.push_back(n);
+        }
+    }
+    return numbers;
+}
+
+void BM_checkNumber(benchmark::State& state) {
+    const std::vector<std::string> numbers = makeNumberEntries(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (const auto& n : numbers)
+        bytes += n.size() + 2;
+    for (auto _ : state) {
+        std::size_t doubtful = 0;
+        for (const auto& n : numbers)
+            doubtful += quenlo::checkNumber(n).verdict != quenlo::NumberClass::Fine;
+        benchmark::DoNotOptimize(doubtful);
+    }
+    report(state, bytes);
+}
+
 BENCHMARK(BM_formatVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseCsvFile)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dedupe)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// 100,000 numbers must be classified in well under half a second.
+BENCHMARK(BM_checkNumber)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

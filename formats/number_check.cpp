@@ -1,0 +1,179 @@
+#include "formats/number_check.h"
+
+#include <phonenumbers/phonenumber.pb.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/ascii.h"
+
+namespace quenlo {
+namespace {
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+constexpr std::int32_t kChinaCallingCode = 86;
+constexpr std::size_t kMobileDigits = 11;
+// E.164 numbers have at most 15 digits, and so has a spreadsheet's number cell: what it keeps of a
+// longer number are its first 15 digits and zeros after them.
+constexpr std::size_t kSpreadsheetDigits = 15;
+
+struct Fault {
+    NumberFault fault;
+    std::string_view text;
+};
+
+constexpr Fault kFaultTexts[] = {
+    {NumberFault::None, "fine"},
+    {NumberFault::ScientificNotation, "number turned into scientific notation by a spreadsheet, digits lost"},
+    {NumberFault::CutTo15Digits, "number cut to 15 digits and zeros by a spreadsheet, digits lost"},
+    {NumberFault::NotDigits, "letters or other characters in the number"},
+    {NumberFault::NotValid, "not a valid phone number"},
+    {NumberFault::Untidy, "number written with spaces, signs or full-width digits"},
+};
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '-' || c == '.' || c == '(' || c == ')';
+}
+
+// Code page 936 keeps a full-width copy of printable ASCII in the row of lead byte 0xA3 (trail
+// byte = ASCII + 0x80) and the ideographic space at 0xA1A1; input methods type digits from there.
+// Other characters are copied as they are, whole: a trail byte is never taken for ASCII.
+std::string asciiForms(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80 || i + 1 == text.size()) {
+            out += text[i++];
+            continue;
+        }
+        const auto trail = static_cast<unsigned char>(text[i + 1]);
+        if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
+            out += static_cast<char>(trail - 0x80);
+            i += 2;
+        } else if (lead == 0xA1 && trail == 0xA1) {
+            out += ' ';
+            i += 2;
+        } else {
+            // A GB18030 four-byte character has a digit as its second byte.
+            const std::size_t size = (trail >= 0x30 && trail <= 0x39 && i + 4 <= text.size()) ? 4 : 2;
+            out.append(text.substr(i, size));
+            i += size;
+        }
+    }
+    return out;
+}
+
+// "1.38E+10", "1.3800138E+10", "1,38E+10", "138E9": how a spreadsheet shows a long number cell.
+bool isScientific(std::string_view s) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
+        return i > start;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return false;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i == s.size() || (s[i] != 'E' && s[i] != 'e')) return false;
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    return digits() && i == s.size();
+}
+
+std::string withoutSeparators(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (!isSeparator(c)) out += c;
+    return out;
+}
+
+bool isCutBySpreadsheet(std::string_view digits) {
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    return digits.size() > kSpreadsheetDigits && std::all_of(digits.begin(), digits.end(), isDigit) &&
+           digits.find_first_not_of('0', kSpreadsheetDigits) == std::string_view::npos;
+}
+
+NumberFault damageOf(std::string_view ascii) {
+    if (isScientific(ascii)) return NumberFault::ScientificNotation;
+    if (isCutBySpreadsheet(withoutSeparators(ascii))) return NumberFault::CutTo15Digits;
+    return NumberFault::None;
+}
+
+bool isMobileShape(std::string_view digits) {
+    return digits.size() == kMobileDigits && digits.front() == '1' &&
+           std::all_of(digits.begin(), digits.end(), isDigit);
+}
+
+// Drops "+86", "0086" or "86" when an 11-digit mobile follows: the phone adds the country itself,
+// and the same number written two ways would count as two contacts.
+std::string withoutChinaPrefix(std::string digits) {
+    for (std::string_view prefix : {"+86", "0086", "86"})
+        if (digits.starts_with(prefix) && isMobileShape(std::string_view(digits).substr(prefix.size())))
+            return digits.substr(prefix.size());
+    return digits;
+}
+
+bool isDialable(std::string_view s) {
+    if (s.starts_with('+')) s.remove_prefix(1);
+    return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
+// `digits` is dialable: digits with an optional leading "+".
+bool isValidNumber(const std::string& digits) {
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneNumber number;
+    // Digits without "+" or a leading 0 (the national and international prefixes) are the
+    // national number itself; the library's parser spends two thirds of the time finding that out.
+    if (digits.front() != '+' && digits.front() != '0') {
+        if (digits.size() > 17) return false;  // beyond any national number, and a 64-bit value
+        number.set_country_code(kChinaCallingCode);
+        number.set_national_number(std::stoull(digits));
+        return util.IsValidNumber(number);
+    }
+    return util.Parse(digits, "CN", &number) == PhoneNumberUtil::NO_PARSING_ERROR &&
+           util.IsValidNumber(number);
+}
+
+}  // namespace
+
+NumberFault numberDamage(std::string_view number) {
+    return damageOf(ascii::trimBlanks(asciiForms(number)));
+}
+
+std::string tidyNumber(std::string_view number) {
+    return withoutChinaPrefix(withoutSeparators(asciiForms(number)));
+}
+
+NumberCheck checkNumber(std::string_view number) {
+    const std::string_view written = ascii::trimBlanks(number);
+    if (written.empty()) return {};
+    const std::string ascii = asciiForms(written);
+    if (const NumberFault damage = damageOf(ascii::trimBlanks(ascii)); damage != NumberFault::None)
+        return {NumberClass::Damaged, damage, {}};
+    std::string tidy = withoutChinaPrefix(withoutSeparators(ascii));
+    if (!isDialable(tidy)) return {NumberClass::Doubtful, NumberFault::NotDigits, {}};
+    if (!isValidNumber(tidy)) return {NumberClass::Doubtful, NumberFault::NotValid, {}};
+    if (tidy == written) return {};
+    return {NumberClass::Repairable, NumberFault::Untidy, std::move(tidy)};
+}
+
+std::string_view describe(NumberFault fault) {
+    for (const auto& entry : kFaultTexts)
+        if (entry.fault == fault) return entry.text;
+    return "problem";
+}
+
+}  // namespace quenlo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The one checker for number entries, used wherever numbers come in (the boxes, CSV, vCard, the
+// batch converter). Texts are code page 936, one entry each, as the user or the file gave them.
+//
+//   damaged     the digits are gone and nothing can bring them back: a spreadsheet turned the
+//               number into scientific notation (1.38E+10) or cut it to 15 digits and zeros
+//   doubtful    not a valid number by the numbering plans (numbers without "+" are read as
+//               Chinese), or letters and other characters in it
+//   repairable  a valid number once its form is tidied: full-width digits and signs, spaces,
+//               hyphens, dots and brackets inside, "+86", "0086" or "86" before an 11-digit mobile
+//   fine        a valid number as it stands, or an empty entry
+namespace quenlo {
+
+enum class NumberClass { Fine, Repairable, Doubtful, Damaged };
+
+enum class NumberFault {
+    None,
+    ScientificNotation,  // damaged: "1.38E+10", "1,38E+10"
+    CutTo15Digits,       // damaged: 16 or more digits, all zeros from the 16th on
+    NotDigits,           // doubtful: letters or other characters besides digits and the signs above
+    NotValid,            // doubtful: digits that no numbering plan gives out
+    Untidy,              // repairable: valid once tidied
+};
+
+struct NumberCheck {
+    NumberClass verdict = NumberClass::Fine;
+    NumberFault fault = NumberFault::None;
+    std::string tidy;  // the repaired number when repairable, else empty
+
+    bool operator==(const NumberCheck&) const = default;
+};
+
+// Classifies one entry; blanks around it do not count.
+NumberCheck checkNumber(std::string_view number);
+
+// The damage alone (ScientificNotation, CutTo15Digits or None): a few comparisons per byte, with no
+// look into the numbering plans, so every row of a long conversion can afford it.
+NumberFault numberDamage(std::string_view number);
+
+// The repair step alone: full-width forms made ASCII, separators dropped, the country code before
+// an 11-digit mobile dropped. Whether the result is valid is checkNumber's business.
+std::string tidyNumber(std::string_view number);
+
+// A short English description of a fault, for messages and logs.
+std::string_view describe(NumberFault fault);
+
+}  // namespace quenlo

@@ -1,0 +1,102 @@
+#include "formats/number_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/test_text.h"
+
+using quenlo::NumberClass;
+using quenlo::NumberFault;
+
+namespace {
+
+struct CheckCase {
+    const char* number;  // UTF-8, used as code page 936
+    NumberClass verdict;
+    NumberFault fault;
+    const char* tidy;  // the repaired form, when repairable
+};
+
+const CheckCase kCases[] = {
+    // Fine: valid mobiles, landlines with their area code, foreign numbers with "+".
+    {"13800138000", NumberClass::Fine, NumberFault::None, ""},
+    {"19912345678", NumberClass::Fine, NumberFault::None, ""},
+    {"17012345678", NumberClass::Fine, NumberFault::None, ""},
+    {"075512345678", NumberClass::Fine, NumberFault::None, ""},
+    {"01012345678", NumberClass::Fine, NumberFault::None, ""},
+    {"4001234567", NumberClass::Fine, NumberFault::None, ""},
+    {"+16502530000", NumberClass::Fine, NumberFault::None, ""},
+    {"  13800138000\t", NumberClass::Fine, NumberFault::None, ""},
+    {"", NumberClass::Fine, NumberFault::None, ""},
+    {"   ", NumberClass::Fine, NumberFault::None, ""},
+
+    // Damaged: scientific notation in its spellings, and more than 15 digits ending in zeros.
+    {"1.38E+10", NumberClass::Damaged, NumberFault::ScientificNotation, ""},
+    {"1.3800138E+10", NumberClass::Damaged, NumberFault::ScientificNotation, ""},
+    {"1,38E+10", NumberClass::Damaged, NumberFault::ScientificNotation, ""},
+    {"1.38e10", NumberClass::Damaged, NumberFault::ScientificNotation, ""},
+    {" 1.38E+10 ", NumberClass::Damaged, NumberFault::ScientificNotation, ""},
+    {"１.３８Ｅ＋１０", NumberClass::Damaged, NumberFault::ScientificNotation, ""},
+    {"8613800138000000", NumberClass::Damaged, NumberFault::CutTo15Digits, ""},
+    {"861380013800012000", NumberClass::Damaged, NumberFault::CutTo15Digits, ""},
+    {"+8613800138000000", NumberClass::Damaged, NumberFault::CutTo15Digits, ""},
+
+    // Repairable: full-width forms, separators, the country code before a mobile.
+    {"１３８００１３８０００", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"＋８６１３８００１３８０００", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"138-0013-8000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"138 0013 8000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"138.0013.8000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"138　0013　8000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"(0755) 1234 5678", NumberClass::Repairable, NumberFault::Untidy, "075512345678"},
+    {"（０７５５）１２３４５６７８", NumberClass::Repairable, NumberFault::Untidy, "075512345678"},
+    {"010-12345678", NumberClass::Repairable, NumberFault::Untidy, "01012345678"},
+    {"+8613800138000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"+86 138 0013 8000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"008613800138000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"8613800138000", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
+    {"+1 650-253-0000", NumberClass::Repairable, NumberFault::Untidy, "+16502530000"},
+
+    // Doubtful: digits no plan gives out, too few or too many, letters and other characters.
+    {"1380013800", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"138001380001", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"12345", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"10012345678", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"138-0013-800", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"+8612345", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"99999999999999999999", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"861380013800012300", NumberClass::Doubtful, NumberFault::NotValid, ""},
+    {"1380013800O", NumberClass::Doubtful, NumberFault::NotDigits, ""},
+    {"abc", NumberClass::Doubtful, NumberFault::NotDigits, ""},
+    {"13800138000转123", NumberClass::Doubtful, NumberFault::NotDigits, ""},
+    {"--", NumberClass::Doubtful, NumberFault::NotDigits, ""},
+    {"+", NumberClass::Doubtful, NumberFault::NotDigits, ""},
+};
+
+TEST(NumberCheck, ClassifiesEachKindOfEntry) {
+    for (const CheckCase& c : kCases) {
+        SCOPED_TRACE(c.number);
+        const quenlo::NumberCheck check = quenlo::checkNumber(gbk(c.number));
+        EXPECT_EQ(check.verdict, c.verdict);
+        EXPECT_EQ(check.fault, c.fault) << quenlo::describe(check.fault);
+        EXPECT_EQ(check.tidy, c.tidy);
+    }
+}
+
+TEST(NumberCheck, DamageAloneAgreesWithTheFullCheck) {
+    for (const CheckCase& c : kCases) {
+        SCOPED_TRACE(c.number);
+        const NumberFault damage = quenlo::numberDamage(gbk(c.number));
+        EXPECT_EQ(damage, c.verdict == NumberClass::Damaged ? c.fault : NumberFault::None);
+    }
+}
+
+// A trail byte of a Chinese character may equal an ASCII digit or letter; it is never read as one.
+TEST(NumberCheck, ChineseCharactersStayWhole) {
+    EXPECT_EQ(quenlo::tidyNumber(gbk("１３８-张三")), gbk("138张三"));
+    EXPECT_EQ(quenlo::tidyNumber(gbk("13800138000\xF0\x9F\x98\x80")), gbk("13800138000\xF0\x9F\x98\x80"));
+    EXPECT_EQ(quenlo::checkNumber(gbk("丰")).fault, NumberFault::NotDigits);
+}
+
+}  // namespace
