@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "formats/entries.h"
+#include "formats/number_check.h"
+#include "platform/ascii.h"
 
 namespace quenlo {
 namespace {
@@ -11,20 +13,24 @@ namespace {
 struct ProblemText {
     ReadProblem::Kind kind;
     std::string_view text;
+    bool row = false;  // a row or record left out or without a usable number
 };
 
 constexpr ProblemText kProblemTexts[] = {
     {ReadProblem::Kind::OutsideRecord, "text outside any vCard record"},
     {ReadProblem::Kind::UnclosedRecord, "record without END:VCARD"},
     {ReadProblem::Kind::EndWithoutBegin, "END:VCARD without BEGIN:VCARD"},
-    {ReadProblem::Kind::EmptyRecord, "record with neither name nor number, skipped"},
+    {ReadProblem::Kind::EmptyRecord, "record with neither name nor number, skipped", true},
     {ReadProblem::Kind::MissingColon, "property line without ':', ignored"},
     {ReadProblem::Kind::UnknownCharset, "unknown character set, read as UTF-8 or GBK"},
     {ReadProblem::Kind::InvalidBytes, "invalid bytes replaced"},
     {ReadProblem::Kind::BadQuotedPrintable, "'=' not followed by two hexadecimal digits, kept as it is"},
-    {ReadProblem::Kind::TooFewFields, "line with fewer than two fields, skipped"},
+    {ReadProblem::Kind::TooFewFields, "line with fewer than two fields, skipped", true},
     {ReadProblem::Kind::UnclosedQuote, "double quote never closed"},
     {ReadProblem::Kind::TextAfterQuote, "text after a closing double quote, kept"},
+    {ReadProblem::Kind::NoNumber, "contact without a number", true},
+    {ReadProblem::Kind::DamagedNumber,
+     "number spoilt by a spreadsheet (scientific notation or cut to 15 digits)", true},
 };
 
 }  // namespace
@@ -46,6 +52,18 @@ std::string_view describe(ReadProblem::Kind kind) {
     for (const auto& entry : kProblemTexts)
         if (entry.kind == kind) return entry.text;
     return "problem";
+}
+
+bool isRowProblem(ReadProblem::Kind kind) {
+    for (const auto& entry : kProblemTexts)
+        if (entry.kind == kind) return entry.row;
+    return false;
+}
+
+std::optional<ReadProblem::Kind> numberProblem(const Contact& contact) {
+    if (ascii::trimBlanks(contact.number).empty()) return ReadProblem::Kind::NoNumber;
+    if (numberDamage(contact.number) != NumberFault::None) return ReadProblem::Kind::DamagedNumber;
+    return std::nullopt;
 }
 
 }  // namespace quenlo

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,15 +47,31 @@ struct ReadProblem {
         TooFewFields,        // a CSV line with fewer than two fields
         UnclosedQuote,       // a CSV field whose opening double quote is never closed
         TextAfterQuote,      // a CSV field with text after its closing double quote
+        NoNumber,            // a contact with a name and no number (still delivered)
+        DamagedNumber,       // a number whose digits a spreadsheet destroyed (still delivered)
     };
     std::size_t line = 0;
     Kind kind = Kind::OutsideRecord;
+    // What was read of the row or record the problem is about, for the row problems (see
+    // isRowProblem), so that it can be handed back to the user; empty otherwise.
+    Contact row;
 
+    ReadProblem() = default;
+    ReadProblem(std::size_t line, Kind kind, Contact row = {})
+        : line(line), kind(kind), row(std::move(row)) {}
     bool operator==(const ReadProblem&) const = default;
 };
 
 // A short English description of a problem kind, for messages and logs.
 std::string_view describe(ReadProblem::Kind kind);
+
+// Whether the problem is about one row or record that was left out (TooFewFields, EmptyRecord) or
+// delivered without a usable number (NoNumber, DamagedNumber): the ones a user must hear about,
+// since the phone would lack that contact.
+bool isRowProblem(ReadProblem::Kind kind);
+
+// The row problem a contact that is about to be delivered has, if any: NoNumber or DamagedNumber.
+std::optional<ReadProblem::Kind> numberProblem(const Contact& contact);
 
 // What a reader delivers: the contacts in the order of the file, and the problems it met.
 struct ReadResult {

@@ -60,9 +60,10 @@ class CsvReader {
                 if (fields_ >= 2 && !holdsDigit(contact_.number)) continue;  // the header
             }
             if (fields_ < 2) {
-                problem(recordLine, ReadProblem::Kind::TooFewFields);
+                problems_.push_back({recordLine, ReadProblem::Kind::TooFewFields, contact_});
                 continue;
             }
+            if (const auto kind = numberProblem(contact_)) problems_.push_back({recordLine, *kind, contact_});
             each_(contact_);
         }
     }

@@ -641,6 +641,7 @@ class VcfReader {
         if (contact_.name.empty() && contact_.number.empty()) {
             problem(beginLine_, ReadProblem::Kind::EmptyRecord);
         } else {
+            if (const auto kind = numberProblem(contact_)) problems_.push_back({beginLine_, *kind, contact_});
             each_(contact_);
         }
         open_ = false;

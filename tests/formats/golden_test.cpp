@@ -54,7 +54,10 @@ TEST(GoldenFiles, ConvertAsExpected) {
         {"vcard/export-2.1.vcf", "vcard/export-2.1.csv", quenlo::convertVcfToCsv, {}},
         {"vcard/truncated.vcf", "vcard/truncated.csv", quenlo::convertVcfToCsv, {{7, Kind::UnclosedRecord}}},
         {"csv/excel-utf8-bom.csv", "csv/excel-utf8-bom.vcf", quenlo::convertCsvToVcf, {}},
-        {"csv/no-header-lf.csv", "csv/no-header-lf.vcf", quenlo::convertCsvToVcf, {{4, Kind::TooFewFields}}},
+        {"csv/no-header-lf.csv",
+         "csv/no-header-lf.vcf",
+         quenlo::convertCsvToVcf,
+         {{4, Kind::TooFewFields, {"lonely", ""}}}},
         {"csv/quoted.csv", "csv/quoted.vcf", quenlo::convertCsvToVcf, {}},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,8 @@ inline void PrintTo(const Contact& c, std::ostream* os) {
     *os << "{\"" << codepage::gbkToUtf8(c.name) << "\", \"" << c.number << "\"}";
 }
 inline void PrintTo(const ReadProblem& p, std::ostream* os) {
-    *os << "{line " << p.line << ": " << describe(p.kind) << "}";
+    *os << "{line " << p.line << ": " << describe(p.kind);
+    if (p.row != Contact{}) PrintTo(p.row, os);
+    *os << "}";
 }
 }  // namespace quenlo

@@ -104,7 +104,8 @@ TEST(VcardRecord, ReadsBackWhatItWrites) {
     };
     const auto result = quenlo::parseVcfCode(quenlo::formatVcfCode(contacts));
     EXPECT_EQ(result.contacts, contacts);
-    EXPECT_EQ(result.problems.size(), 0u);
+    // Six lines a record: the eighth begins on line 43.
+    EXPECT_EQ(result.problems, (std::vector<ReadProblem>{{43, Kind::NoNumber, contacts[7]}}));
 }
 
 struct ReadCase {
@@ -156,7 +157,6 @@ const ReadCase kReadCases[] = {
      "\r\nBEGIN:VCARD\r\nFN:a\r\nTEL:1\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\nFN:b\r\n"
      "TEL:2\r\nEND:VCARD",
      {{"a", "1"}, {"b", "2"}}},
-    {"name without number", "BEGIN:VCARD\nFN:a\nEMAIL:a@example.com\nEND:VCARD\n", {{"a", ""}}},
 };
 
 // The name and number a phone shows for each card, read without any problem.
@@ -251,28 +251,39 @@ TEST(VcardReader, ReportsProblemsWithTheirLines) {
          {{1, Kind::OutsideRecord}, {4, Kind::OutsideRecord}}},
         {"record cut off keeps what it has", "BEGIN:VCARD\nFN:a\nTEL:1", 1, {{1, Kind::UnclosedRecord}}},
         {"second BEGIN closes the first",
-         "BEGIN:VCARD\nFN:a\nBEGIN:VCARD\nFN:b\nEND:VCARD\n",
+         "BEGIN:VCARD\nFN:a\nTEL:1\nBEGIN:VCARD\nFN:b\nTEL:2\nEND:VCARD\n",
          2,
          {{1, Kind::UnclosedRecord}}},
         {"END without BEGIN", "END:VCARD\n", 0, {{1, Kind::EndWithoutBegin}}},
         {"empty record", "BEGIN:VCARD\nVERSION:2.1\nEND:VCARD\n", 0, {{1, Kind::EmptyRecord}}},
-        {"line without colon", "BEGIN:VCARD\nFN:a\nnonsense\nEND:VCARD\n", 1, {{3, Kind::MissingColon}}},
+        {"line without colon",
+         "BEGIN:VCARD\nFN:a\nnonsense\nTEL:1\nEND:VCARD\n",
+         1,
+         {{3, Kind::MissingColon}}},
         {"unknown charset",
-         "BEGIN:VCARD\nFN;CHARSET=X-NONE:\xE4\xB8\xAD\nEND:VCARD\n",
+         "BEGIN:VCARD\nFN;CHARSET=X-NONE:\xE4\xB8\xAD\nTEL:1\nEND:VCARD\n",
          1,
          {{2, Kind::UnknownCharset}}},
         {"broken quoted-printable",
-         "BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:a=G1\nEND:VCARD\n",
+         "BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:a=G1\nTEL:1\nEND:VCARD\n",
          1,
          {{2, Kind::BadQuotedPrintable}}},
         {"invalid UTF-8 declared",
-         "BEGIN:VCARD\nFN;CHARSET=UTF-8:a\xFF\nEND:VCARD\n",
+         "BEGIN:VCARD\nFN;CHARSET=UTF-8:a\xFF\nTEL:1\nEND:VCARD\n",
          1,
          {{2, Kind::InvalidBytes}}},
+        {"name without number delivered",
+         "BEGIN:VCARD\nFN:a\nEMAIL:a@example.com\nEND:VCARD\n",
+         1,
+         {{1, Kind::NoNumber, {"a", ""}}}},
+        {"number spoilt by a spreadsheet delivered",
+         "\nBEGIN:VCARD\nFN:a\nTEL:1.38E+10\nEND:VCARD\n",
+         1,
+         {{2, Kind::DamagedNumber, {"a", "1.38E+10"}}}},
         {"soft break never swallows END",
          "BEGIN:VCARD\nFN;QUOTED-PRINTABLE:a=\nEND:VCARD\nBEGIN:VCARD\nFN:b\nEND:VCARD\n",
          2,
-         {}},
+         {{1, Kind::NoNumber, {"a", ""}}, {4, Kind::NoNumber, {"b", ""}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
