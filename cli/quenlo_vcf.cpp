@@ -20,6 +20,8 @@
 #include "formats/contact.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
+#include "formats/number_check.h"
+#include "formats/rejected_rows.h"
 #include "formats/vcard.h"
 #include "platform/file_io.h"
 
@@ -34,9 +36,9 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  quenlo-vcf generate NAMES.txt NUMBERS.txt [-o OUT.vcf]\n"
     "      pair names and numbers (one per line, by position) into vCard records\n"
-    "  quenlo-vcf csv2vcf IN.csv [-o OUT.vcf]\n"
+    "  quenlo-vcf csv2vcf IN.csv [-o OUT.vcf] [--rejects FILE] [--strict]\n"
     "      convert a CSV contact file (name,number per line) into vCard records\n"
-    "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv]\n"
+    "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv] [--rejects FILE] [--strict]\n"
     "      convert a vCard file (2.1, 3.0 or 4.0) into a CSV contact file\n"
     "  quenlo-vcf dedupe NUMBERS.txt [--names NAMES.txt --names-out OUT2.txt] [-o OUT.txt]\n"
     "      remove repeated numbers, keeping the first of each; with --names, the names\n"
@@ -45,6 +47,9 @@ constexpr std::string_view kUsage =
     "      the sample CSV file (-o FOLDER writes csv\xE6\xA0\xBC\xE5\xBC\x8F.csv into it)\n"
     "\n"
     "Without -o the result goes to standard output. '-' as an input reads standard input.\n"
+    "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
+    "each named on standard error; --rejects writes them to FILE as CSV (name, number, line,\n"
+    "problem), and --strict makes any of them a failure with no output written.\n"
     "Input in UTF-8 (with or without byte-order mark) is converted; output is GBK.\n"
     "Output files are written whole or not at all.\n"
     "Exit status: 0 success, 1 unreadable input or nothing to convert, 2 usage error.\n";
@@ -63,17 +68,20 @@ struct Arguments {
     std::optional<std::string> output;
     std::optional<std::string> names;
     std::optional<std::string> namesOut;
+    std::optional<std::string> rejects;
+    bool strict = false;
 };
 
 struct CommandShape {
     std::string_view name;
     std::size_t inputs;
     bool takesNames;
+    bool reportsRows;  // takes --rejects and --strict
 };
 
 constexpr CommandShape kCommands[] = {
-    {"generate", 2, false}, {"csv2vcf", 1, false}, {"vcf2csv", 1, false},
-    {"dedupe", 1, true},    {"sample", 0, false},
+    {"generate", 2, false, false}, {"csv2vcf", 1, false, true}, {"vcf2csv", 1, false, true},
+    {"dedupe", 1, true, false},    {"sample", 0, false, false},
 };
 
 const CommandShape* findCommand(std::string_view name) {
@@ -108,6 +116,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             value(a.output);
         } else if ((arg == "--names" || arg == "--names-out") && shape->takesNames) {
             value(arg == "--names" ? a.names : a.namesOut);
+        } else if (arg == "--rejects" && shape->reportsRows) {
+            value(a.rejects);
+        } else if (arg == "--strict" && shape->reportsRows) {
+            a.strict = true;
         } else {
             throw usage("unknown option '" + arg + "' for " + a.command);
         }
@@ -121,6 +133,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         fromStdin += in == "-";
     if (a.names == "-") ++fromStdin;
     if (fromStdin > 1) throw usage("standard input can be read only once");
+    if (a.rejects == "-" && a.output.value_or("-") == "-")
+        throw usage("--rejects and the output cannot both go to standard output");
     return a;
 }
 
@@ -191,17 +205,28 @@ void writeOutput(const std::optional<std::string>& name, std::string_view bytes)
     if (!file_io::writeFileAtomically(fs::path(*name), bytes)) throw Stop{kFailure, "cannot write " + *name};
 }
 
-// The problems a reader met, as warnings: the first few in full, then how many more there were.
+// The problems a reader met, as warnings. Every row that was left out or lost its number is named,
+// since the user must mend each; of the other problems the first few, then how many more there were.
 void warn(const std::string& source, const std::vector<ReadProblem>& problems) {
     constexpr std::size_t kShown = 10;
     const std::string where = displayName(source);
-    for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) {
+    std::size_t shown = 0;
+    std::size_t more = 0;
+    for (const ReadProblem& p : problems) {
+        const bool row = isRowProblem(p.kind);
+        if (!row && shown == kShown) {
+            ++more;
+            continue;
+        }
+        shown += !row;
         std::cerr << "quenlo-vcf: " << where;
-        if (problems[i].line > 0) std::cerr << ':' << problems[i].line;
-        std::cerr << ": " << describe(problems[i].kind) << '\n';
+        if (p.line > 0) std::cerr << ':' << p.line;
+        if (p.kind == ReadProblem::Kind::DamagedNumber)
+            std::cerr << ": " << p.row.number << ": " << describe(numberDamage(p.row.number)) << '\n';
+        else
+            std::cerr << ": " << describe(p.kind) << '\n';
     }
-    if (problems.size() > kShown)
-        std::cerr << "quenlo-vcf: " << where << ": " << problems.size() - kShown << " more problems\n";
+    if (more > 0) std::cerr << "quenlo-vcf: " << where << ": " << more << " more problems\n";
 }
 
 std::string linesOf(const std::vector<std::string>& entries, const std::vector<std::size_t>& keep) {
@@ -229,6 +254,11 @@ void generate(const Arguments& a) {
 void convert(const Arguments& a, Conversion (*conversion)(std::string_view), std::string_view nothing) {
     const Conversion result = conversion(Input(a.inputs[0]).bytes());
     warn(a.inputs[0], result.problems);
+    const std::vector<ReadProblem> rows = rowProblems(result.problems);
+    if (a.rejects) writeOutput(a.rejects, formatRejectedRows(rows));
+    if (a.strict && !rows.empty())
+        throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::to_string(rows.size()) +
+                                 " rows left out or without a usable number (--strict)"};
     if (!result.succeeded()) throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::string(nothing)};
     writeOutput(a.output, result.text);
 }

@@ -178,6 +178,10 @@ class CsvReader {
 
 }  // namespace
 
+void appendCsvField(std::string& out, std::string_view field) {
+    appendField(out, field);
+}
+
 void appendCsvLine(std::string& out, const Contact& contact) {
     appendField(out, contact.name);
     out += ',';

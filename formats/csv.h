@@ -35,6 +35,9 @@ ReadResult parseCsvFile(std::string_view text);
 // Appends one contact line, as formatCsvFile writes it.
 void appendCsvLine(std::string& out, const Contact& contact);
 
+// Appends one field, in double quotes only when it must be, as formatCsvFile writes fields.
+void appendCsvField(std::string& out, std::string_view field);
+
 // Reads the contacts as parseCsvFile does and hands each to `each` as soon as it is read.
 void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems);
 

@@ -10,6 +10,7 @@
 
 #include "formats/csv.h"
 #include "formats/vcard.h"
+#include "gbk.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "test_paths.h"
@@ -106,6 +107,10 @@ TEST_F(QuenloVcf, HelpAndUsageErrors) {
         {{"sample", "-o", "a", "-o", "b"}, "quenlo-vcf: -o given twice\n"},
         {{"dedupe", "a", "--names", "b"}, "quenlo-vcf: --names and --names-out go together\n"},
         {{"generate", "-", "-"}, "quenlo-vcf: standard input can be read only once\n"},
+        {{"dedupe", "a", "--strict"}, "quenlo-vcf: unknown option '--strict' for dedupe\n"},
+        {{"csv2vcf", "a", "--rejects"}, "quenlo-vcf: --rejects needs a file name\n"},
+        {{"csv2vcf", "a", "--rejects", "-"},
+         "quenlo-vcf: --rejects and the output cannot both go to standard output\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -181,15 +186,75 @@ TEST_F(QuenloVcf, WarnsAboutProblemsWithLineNumbers) {
     EXPECT_EQ(cut.out, fixture("vcard/truncated.csv"));
     EXPECT_EQ(cut.err, "quenlo-vcf: cut.vcf:7: record without END:VCARD\n");
 
+    // Every row left out is named; of the other problems only the first ten.
     std::string many = "Name,Phone\r\n";
-    for (int i = 0; i < 12; ++i)
+    std::string named;
+    for (int i = 0; i < 12; ++i) {
         many += "lonely\r\n";
-    many += "a,1\r\n";
+        named +=
+            "quenlo-vcf: <stdin>:" + std::to_string(i + 2) + ": line with fewer than two fields, skipped\n";
+    }
+    for (int i = 0; i < 12; ++i)
+        many += "\"a\"b,1\r\n";
     const Outcome r = runTool({"csv2vcf", "-"}, many);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find("quenlo-vcf: <stdin>:2: line with fewer than two fields, skipped\n"),
+    EXPECT_EQ(r.err.substr(0, named.size()), named);
+    EXPECT_NE(r.err.find("quenlo-vcf: <stdin>:23: text after a closing double quote, kept\n"),
               std::string::npos);
+    EXPECT_EQ(r.err.find("quenlo-vcf: <stdin>:24:"), std::string::npos);
     EXPECT_NE(r.err.find("quenlo-vcf: <stdin>: 2 more problems\n"), std::string::npos);
+}
+
+// A CSV with a number a spreadsheet spoilt and a row without a number: both named, both in the
+// rejects file, and --strict refuses the file without writing anything.
+TEST_F(QuenloVcf, RejectedRowsNamedSavedAndRefusedWhenStrict) {
+    file("list.csv", "Name,Phone\r\na,13000000001\r\nb,1.38E+10\r\nc\r\nd,\"1,38E+10\"\r\n");
+    const std::string why =
+        "quenlo-vcf: list.csv:3: 1.38E+10: number turned into scientific notation by a spreadsheet, digits "
+        "lost\n"
+        "quenlo-vcf: list.csv:4: line with fewer than two fields, skipped\n";
+    const std::string rejects =
+        "Name, Phone Number, Line, Problem\r\n"
+        "b,1.38E+10,3," +
+        gbk("号码 1.38E+10 已被表格软件改成科学计数法，无法还原") + "\r\n" + "c,,4," +
+        gbk("只有一列，没有号码，已跳过") + "\r\n";
+
+    const Outcome lenient = runTool({"csv2vcf", "list.csv", "--rejects", "rejects.csv", "-o", "out.vcf"});
+    EXPECT_EQ(lenient.exitCode, 0);
+    EXPECT_EQ(lenient.err,
+              why +
+                  "quenlo-vcf: list.csv:5: 1,38E+10: number turned into scientific notation by a "
+                  "spreadsheet, digits lost\n");
+    EXPECT_EQ(readFile(dir_ / "rejects.csv").value_or(""),
+              rejects + "d,\"1,38E+10\",5,\"" + gbk("号码 1,38E+10 已被表格软件改成科学计数法，无法还原") +
+                  "\"\r\n");
+    EXPECT_EQ(readFile(dir_ / "out.vcf").value_or("").find("BEGIN:VCARD"), 0u);
+
+    file("list.csv", "Name,Phone\r\na,13000000001\r\nb,1.38E+10\r\nc\r\n");
+    file("old.vcf", "previous");
+    const Outcome strict =
+        runTool({"csv2vcf", "list.csv", "--strict", "--rejects", "r2.csv", "-o", "old.vcf"});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(strict.err,
+              why + "quenlo-vcf: list.csv: 2 rows left out or without a usable number (--strict)\n");
+    EXPECT_EQ(readFile(dir_ / "old.vcf").value_or(""), "previous");
+    EXPECT_EQ(readFile(dir_ / "r2.csv").value_or(""), rejects);
+
+    // Clean input under --strict converts, and its rejects file holds the header alone.
+    file("clean.csv", "a,13000000001\r\n");
+    const Outcome clean = runTool({"csv2vcf", "clean.csv", "--strict", "--rejects", "r3.csv"});
+    EXPECT_EQ(clean.exitCode, 0);
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(clean.out.find("BEGIN:VCARD"), 0u);
+    EXPECT_EQ(readFile(dir_ / "r3.csv").value_or(""), "Name, Phone Number, Line, Problem\r\n");
+
+    // A card without a number converts, and is named.
+    const Outcome card = runTool({"vcf2csv", "-", "--strict"}, "BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n");
+    EXPECT_EQ(card.exitCode, 1);
+    EXPECT_EQ(card.out, "");
+    EXPECT_EQ(card.err,
+              "quenlo-vcf: <stdin>:1: contact without a number\n"
+              "quenlo-vcf: <stdin>: 1 rows left out or without a usable number (--strict)\n");
 }
 
 TEST_F(QuenloVcf, FailsWithoutLeavingAnOutputFile) {
