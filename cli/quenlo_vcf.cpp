@@ -13,6 +13,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,9 @@ constexpr std::string_view kUsage =
     "quenlo-vcf: contact lists to vCard 2.1 and back (text in code page 936, GBK)\n"
     "\n"
     "Usage:\n"
-    "  quenlo-vcf generate NAMES.txt NUMBERS.txt [-o OUT.vcf]\n"
+    "  quenlo-vcf generate NAMES.txt NUMBERS.txt [--target T] [-o OUT.vcf [--split N]]\n"
     "      pair names and numbers (one per line, by position) into vCard records\n"
-    "  quenlo-vcf csv2vcf IN.csv [-o OUT.vcf] [--rejects FILE] [--strict]\n"
+    "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
     "      convert a CSV contact file (name,number per line) into vCard records\n"
     "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv] [--rejects FILE] [--strict]\n"
     "      convert a vCard file (2.1, 3.0 or 4.0) into a CSV contact file\n"
@@ -46,11 +47,19 @@ constexpr std::string_view kUsage =
     "  quenlo-vcf sample [-o FILE]\n"
     "      the sample CSV file (-o FOLDER writes csv\xE6\xA0\xBC\xE5\xBC\x8F.csv into it)\n"
     "\n"
+    "--target T   the phones the records are for:\n"
+    "               vcard21         vCard 2.1, as Android exports it (the default)\n"
+    "               vcard21-nobday  the same without the BDAY line\n"
+    "               vcard30         vCard 3.0 in UTF-8, for iPhone and iCloud\n"
+    "--split N    write OUT-001.vcf, OUT-002.vcf, ... of at most N contacts each\n"
+    "             and print the name of each file written\n"
+    "\n"
     "Without -o the result goes to standard output. '-' as an input reads standard input.\n"
     "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
     "each named on standard error; --rejects writes them to FILE as CSV (name, number, line,\n"
     "problem), and --strict makes any of them a failure with no output written.\n"
-    "Input in UTF-8 (with or without byte-order mark) is converted; output is GBK.\n"
+    "Input in UTF-8 (with or without byte-order mark) is converted; output is GBK\n"
+    "(vcard30 records: UTF-8).\n"
     "Output files are written whole or not at all.\n"
     "Exit status: 0 success, 1 unreadable input or nothing to convert, 2 usage error.\n";
 
@@ -70,18 +79,22 @@ struct Arguments {
     std::optional<std::string> namesOut;
     std::optional<std::string> rejects;
     bool strict = false;
+    VcardTarget target = VcardTarget::Vcard21;
+    std::optional<std::size_t> split;
 };
 
 struct CommandShape {
     std::string_view name;
     std::size_t inputs;
     bool takesNames;
-    bool reportsRows;  // takes --rejects and --strict
+    bool reportsRows;   // takes --rejects and --strict
+    bool makesRecords;  // takes --target and --split
 };
 
 constexpr CommandShape kCommands[] = {
-    {"generate", 2, false, false}, {"csv2vcf", 1, false, true}, {"vcf2csv", 1, false, true},
-    {"dedupe", 1, true, false},    {"sample", 0, false, false},
+    {"generate", 2, false, false, true}, {"csv2vcf", 1, false, true, true},
+    {"vcf2csv", 1, false, true, false},  {"dedupe", 1, true, false, false},
+    {"sample", 0, false, false, false},
 };
 
 const CommandShape* findCommand(std::string_view name) {
@@ -94,18 +107,39 @@ Stop usage(std::string reason) {
     return {kUsageError, std::move(reason)};
 }
 
+VcardTarget targetNamed(const std::string& name) {
+    if (auto target = vcardTargetNamed(name)) return *target;
+    std::string known;
+    for (const auto& n : vcardTargetNames())
+        known += (known.empty() ? "" : ", ") + std::string(n.name);
+    throw usage("unknown target '" + name + "' (" + known + ")");
+}
+
+std::size_t contactsPerFile(const std::string& text) {
+    std::size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > 100'000'000)
+            throw usage("--split needs a number of contacts, not '" + text + "'");
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (text.empty() || value == 0) throw usage("--split needs a number of contacts above 0");
+    return value;
+}
+
 Arguments parseArguments(const std::vector<std::string>& args) {
     Arguments a;
     if (args.empty()) throw usage("no command given");
     a.command = args[0];
     const CommandShape* shape = findCommand(a.command);
     if (!shape) throw usage("unknown command '" + a.command + "'");
+    std::optional<std::string> target;
+    std::optional<std::string> split;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::optional<std::string>& slot) {
+        auto value = [&](std::optional<std::string>& slot, const char* what = "a file name") {
             if (slot) throw usage(arg + " given twice");
-            if (i + 1 >= args.size()) throw usage(arg + " needs a file name");
+            if (i + 1 >= args.size()) throw usage(arg + " needs " + what);
             slot = args[++i];
         };
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -120,6 +154,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             value(a.rejects);
         } else if (arg == "--strict" && shape->reportsRows) {
             a.strict = true;
+        } else if (arg == "--target" && shape->makesRecords) {
+            value(target, "a target");
+        } else if (arg == "--split" && shape->makesRecords) {
+            value(split, "a number of contacts");
         } else {
             throw usage("unknown option '" + arg + "' for " + a.command);
         }
@@ -128,6 +166,11 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         throw usage(a.command + " takes " + std::to_string(shape->inputs) + " input file" +
                     (shape->inputs == 1 ? "" : "s") + ", got " + std::to_string(a.inputs.size()));
     if (a.names.has_value() != a.namesOut.has_value()) throw usage("--names and --names-out go together");
+    if (target) a.target = targetNamed(*target);
+    if (split) {
+        a.split = contactsPerFile(*split);
+        if (!a.output || *a.output == "-") throw usage("--split needs -o OUT.vcf");
+    }
     std::size_t fromStdin = 0;
     for (const auto& in : a.inputs)
         fromStdin += in == "-";
@@ -242,25 +285,65 @@ std::string linesOf(const std::vector<std::string>& entries, const std::vector<s
     return out;
 }
 
+// OUT.vcf gives OUT-001.vcf, OUT-002.vcf, ...: numbered so that they sort in order.
+fs::path partName(const fs::path& output, std::size_t part) {
+    char number[32];
+    std::snprintf(number, sizeof number, "-%03zu", part);
+    fs::path name = output;
+    name.replace_filename(output.stem().string() + number + output.extension().string());
+    return name;
+}
+
+// Files of at most `perFile` contacts, each written whole or not at all and named on standard output
+// once it is in place, so that a failure part-way leaves whole files the user has been told about.
+void writeSplit(const Arguments& a, std::span<const Contact> contacts) {
+    const std::size_t perFile = *a.split;
+    std::size_t written = 0;
+    for (std::size_t first = 0; first < contacts.size(); first += perFile) {
+        const fs::path name = partName(*a.output, written + 1);
+        const std::size_t count = std::min(perFile, contacts.size() - first);
+        if (!file_io::writeFileAtomically(name, formatVcfCode(contacts.subspan(first, count), a.target)))
+            throw Stop{kFailure, "cannot write " + name.string() + " (" + std::to_string(written) + " file" +
+                                     (written == 1 ? "" : "s") + " written before it)"};
+        ++written;
+        std::cout << name.string() << std::endl;
+    }
+}
+
 void generate(const Arguments& a) {
     const std::string names = textFileToGbk(Input(a.inputs[0]).bytes());
     const std::string numbers = textFileToGbk(Input(a.inputs[1]).bytes());
     const ContactList list = contactListFromTexts(names, numbers);
     if (list.names.empty() || list.numbers.empty()) throw Stop{kFailure, "请先输入姓名与手机号码"};
     if (list.names.size() != list.numbers.size()) throw Stop{kFailure, "姓名与手机号码数量要保持一致！"};
-    writeOutput(a.output, formatVcfCode(pairContacts(list)));
+    if (a.split) return writeSplit(a, pairContacts(list));
+    writeOutput(a.output, formatVcfCode(pairContacts(list), a.target));
 }
 
-void convert(const Arguments& a, Conversion (*conversion)(std::string_view), std::string_view nothing) {
-    const Conversion result = conversion(Input(a.inputs[0]).bytes());
-    warn(a.inputs[0], result.problems);
-    const std::vector<ReadProblem> rows = rowProblems(result.problems);
+// The problems met in the input, the rejected rows that --rejects saves, and the end of the run
+// when --strict refuses them.
+void reportProblems(const Arguments& a, const std::vector<ReadProblem>& problems) {
+    warn(a.inputs[0], problems);
+    const std::vector<ReadProblem> rows = rowProblems(problems);
     if (a.rejects) writeOutput(a.rejects, formatRejectedRows(rows));
     if (a.strict && !rows.empty())
         throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::to_string(rows.size()) +
                                  " rows left out or without a usable number (--strict)"};
+}
+
+void convert(const Arguments& a, const Conversion& result, std::string_view nothing) {
+    reportProblems(a, result.problems);
     if (!result.succeeded()) throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::string(nothing)};
     writeOutput(a.output, result.text);
+}
+
+void csvToVcf(const Arguments& a) {
+    const Input csv(a.inputs[0]);
+    if (!a.split) return convert(a, convertCsvToVcf(csv.bytes(), a.target), "no contact found");
+    const ReadResult read = parseCsvFile(csv.bytes());
+    reportProblems(a, read.problems);
+    if (read.contacts.empty()) throw Stop{kFailure, displayName(a.inputs[0]) + ": no contact found"};
+    writeSplit(a, read.contacts);
 }
 
 void dedupe(const Arguments& a) {
@@ -301,9 +384,10 @@ int run(const std::vector<std::string>& args) {
     if (a.command == "generate")
         generate(a);
     else if (a.command == "csv2vcf")
-        convert(a, convertCsvToVcf, "no contact found");
+        csvToVcf(a);
     else if (a.command == "vcf2csv")
-        convert(a, convertVcfToCsv, "no vCard record with a name or number found");
+        convert(a, convertVcfToCsv(Input(a.inputs[0]).bytes()),
+                "no vCard record with a name or number found");
     else if (a.command == "dedupe")
         dedupe(a);
     else

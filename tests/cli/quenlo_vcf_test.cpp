@@ -90,7 +90,11 @@ const std::string kLiSiRecord =
 TEST_F(QuenloVcf, HelpAndUsageErrors) {
     const Outcome help = runTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("quenlo-vcf generate NAMES.txt NUMBERS.txt [-o OUT.vcf]"), std::string::npos);
+    EXPECT_NE(
+        help.out.find("quenlo-vcf generate NAMES.txt NUMBERS.txt [--target T] [-o OUT.vcf [--split N]]"),
+        std::string::npos);
+    for (const auto& target : quenlo::vcardTargetNames())
+        EXPECT_NE(help.out.find("  " + std::string(target.name) + " "), std::string::npos) << target.name;
 
     struct Case {
         std::vector<std::string> args;
@@ -111,6 +115,19 @@ TEST_F(QuenloVcf, HelpAndUsageErrors) {
         {{"csv2vcf", "a", "--rejects"}, "quenlo-vcf: --rejects needs a file name\n"},
         {{"csv2vcf", "a", "--rejects", "-"},
          "quenlo-vcf: --rejects and the output cannot both go to standard output\n"},
+        {{"generate", "a", "b", "--target", "vcard40"},
+         "quenlo-vcf: unknown target 'vcard40' (vcard21, vcard21-nobday, vcard30)\n"},
+        {{"csv2vcf", "a", "--target"}, "quenlo-vcf: --target needs a target\n"},
+        {{"vcf2csv", "a", "--target", "vcard30"}, "quenlo-vcf: unknown option '--target' for vcf2csv\n"},
+        {{"csv2vcf", "a", "--split", "2"}, "quenlo-vcf: --split needs -o OUT.vcf\n"},
+        {{"csv2vcf", "a", "--split", "2", "-o", "-"}, "quenlo-vcf: --split needs -o OUT.vcf\n"},
+        {{"csv2vcf", "a", "--split", "0", "-o", "x"},
+         "quenlo-vcf: --split needs a number of contacts above 0\n"},
+        {{"csv2vcf", "a", "--split", "-1", "-o", "x"},
+         "quenlo-vcf: --split needs a number of contacts, not '-1'\n"},
+        {{"csv2vcf", "a", "--split", "1e3", "-o", "x"},
+         "quenlo-vcf: --split needs a number of contacts, not '1e3'\n"},
+        {{"dedupe", "a", "--split", "2", "-o", "x"}, "quenlo-vcf: unknown option '--split' for dedupe\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -343,6 +360,111 @@ TEST_F(QuenloVcf, AnyInputEndsWithSuccessOrFailureNeverASignal) {
             EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << " " << r.err;
         }
     }
+}
+
+// ---- Targets and split files.
+
+const std::vector<quenlo::Contact> kFiveContacts = {
+    {"\xD5\xC5\xC8\xFD", "13000000001"},  // 张三 in code page 936
+    {"Ann", "13000000002"},
+    {"a;b", "13000000003"},
+    {"a,b", "13000000004"},
+    {"a\\b", "13000000005"},
+};
+
+std::string linesOfNames(const std::vector<quenlo::Contact>& contacts, bool names) {
+    std::string text;
+    for (const auto& c : contacts)
+        text += (names ? c.name : c.number) + "\r\n";
+    return text;
+}
+
+std::string csvOf(const std::vector<quenlo::Contact>& contacts) {
+    return quenlo::formatCsvFile(contacts);
+}
+
+TEST_F(QuenloVcf, EveryTargetFromGenerateAndCsv2vcf) {
+    file("names.txt", linesOfNames(kFiveContacts, true));
+    file("numbers.txt", linesOfNames(kFiveContacts, false));
+    file("in.csv", csvOf(kFiveContacts));
+    for (const auto& target : quenlo::vcardTargetNames()) {
+        SCOPED_TRACE(target.name);
+        const std::string expected = quenlo::formatVcfCode(kFiveContacts, target.target);
+        const std::string name(target.name);
+        const Outcome generated = runTool({"generate", "names.txt", "numbers.txt", "--target", name});
+        EXPECT_EQ(generated.exitCode, 0);
+        EXPECT_EQ(generated.out, expected);
+        const Outcome converted = runTool({"csv2vcf", "in.csv", "--target", name, "-o", name + ".vcf"});
+        EXPECT_EQ(converted.exitCode, 0);
+        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(readFile(dir_ / (name + ".vcf")).value_or(""), expected);
+    }
+    // The default is the original record.
+    EXPECT_EQ(runTool({"csv2vcf", "in.csv"}).out, quenlo::formatVcfCode(kFiveContacts));
+    // 3.0 records are UTF-8: 张三 as its UTF-8 bytes, the escapes of RFC 2426.
+    const std::string utf8 = runTool({"csv2vcf", "in.csv", "--target", "vcard30"}).out;
+    EXPECT_NE(utf8.find("\r\nN:\xE5\xBC\xA0\xE4\xB8\x89;;;;\r\nFN:\xE5\xBC\xA0\xE4\xB8\x89\r\n"),
+              std::string::npos);
+    EXPECT_NE(utf8.find("\r\nN:a\\;b;;;;\r\nFN:a\\;b\r\n"), std::string::npos);
+}
+
+TEST_F(QuenloVcf, SplitWritesNumberedWholeFilesAndNamesThem) {
+    file("names.txt", linesOfNames(kFiveContacts, true));
+    file("numbers.txt", linesOfNames(kFiveContacts, false));
+    file("in.csv", csvOf(kFiveContacts));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::vector<std::size_t> counts;  // contacts in out-001.vcf, out-002.vcf, ...
+    };
+    const Case cases[] = {
+        {{"generate", "names.txt", "numbers.txt", "-o", "out.vcf", "--split", "2"},
+         "out-001.vcf\nout-002.vcf\nout-003.vcf\n",
+         {2, 2, 1}},
+        {{"csv2vcf", "in.csv", "--split", "5", "--target", "vcard30", "-o", "out.vcf"}, "out-001.vcf\n", {5}},
+        {{"csv2vcf", "in.csv", "--split", "1", "-o", "out"},
+         "out-001\nout-002\nout-003\nout-004\nout-005\n",
+         {1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::size_t before = fileCount();
+        const Outcome r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(fileCount(), before + c.counts.size());
+        std::vector<quenlo::Contact> all;
+        std::size_t part = 0;
+        for (std::size_t start = 0; start < r.out.size(); ++part) {
+            const std::size_t end = r.out.find('\n', start);
+            const std::string name = r.out.substr(start, end - start);
+            start = end + 1;
+            const auto read = quenlo::parseVcfCode(readFile(dir_ / name).value_or(""));
+            ASSERT_LT(part, c.counts.size());
+            EXPECT_EQ(read.contacts.size(), c.counts[part]) << name;
+            all.insert(all.end(), read.contacts.begin(), read.contacts.end());
+            fs::remove(dir_ / name);
+        }
+        EXPECT_EQ(all, kFiveContacts);
+    }
+}
+
+// The second file cannot be written (a folder stands at its name): the first stays whole and is
+// reported, nothing after it is written, and the run fails.
+TEST_F(QuenloVcf, SplitThatFailsPartWaySaysWhatWasWritten) {
+    file("in.csv", csvOf(kFiveContacts));
+    fs::create_directory(dir_ / "out-002.vcf");
+    const std::size_t before = fileCount();
+    const Outcome r = runTool({"csv2vcf", "in.csv", "--split", "2", "-o", "out.vcf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "out-001.vcf\n");
+    EXPECT_EQ(r.err.rfind("quenlo-vcf: cannot write out-002.vcf", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("(1 file written before it)"), std::string::npos) << r.err;
+    const std::vector<quenlo::Contact> firstTwo(kFiveContacts.begin(), kFiveContacts.begin() + 2);
+    EXPECT_EQ(readFile(dir_ / "out-001.vcf").value_or(""), quenlo::formatVcfCode(firstTwo));
+    EXPECT_FALSE(fs::exists(dir_ / "out-003.vcf"));
+    EXPECT_EQ(fileCount(), before + 1);  // no temporary file left behind
 }
 
 }  // namespace
