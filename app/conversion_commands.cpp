@@ -27,6 +27,7 @@ void MainWindow::onCsvToVcfClicked() {
     }
     编辑框_vcf代码区->setText(codeBoxText(std::move(conversion.text), target));
     tell(window_, Message::ConversionSucceeded);
+    reportRejectedRows(*source, conversion.problems);
 }
 
 // A source without any record fails before the save dialog, so the user is never asked where to
@@ -42,8 +43,12 @@ void MainWindow::onVcfToCsvClicked() {
     }
     const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter());
     if (!target) return;
-    tell(window_, file_io::writeFileAtomically(*target, conversion.text) ? Message::ConversionSucceeded
-                                                                         : Message::ConversionFailed);
+    if (!file_io::writeFileAtomically(*target, conversion.text)) {
+        tell(window_, Message::ConversionFailed);
+        return;
+    }
+    tell(window_, Message::ConversionSucceeded);
+    reportRejectedRows(*source, conversion.problems);
 }
 
 // The sample goes to the user's own folder in the temporary folder: always writable for them,

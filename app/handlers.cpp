@@ -6,8 +6,10 @@
 #include "app/list_commands.h"
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/number_marks.h"
 #include "formats/entries.h"
 #include "net/notice_banner.h"
+#include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
 #include "skin/attach_skin.h"
@@ -38,6 +40,10 @@ void MainWindow::bindEvents() {
     组合框_导出格式->onSelectionChanged([this] { onExportTargetChanged(); });
 
     编辑框_手机号->onTextChanged([this] { onNumbersChanged(); });
+    编辑框_手机号->markLines(numberMark);
+    编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("整理号码格式"), [this] { onTidyNumbersChosen(); });
+    编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("选中可疑号码"),
+                                  [this] { onSelectDoubtfulNumberChosen(); });
     时钟_公告检测->onTick([this] { onNoticeTimerTick(); });
     透明标签_公告->onLeftButtonPress([this](int x, int y, int keys) { return onNoticePressed(x, y, keys); });
     分组框2->onLeftButtonPress([this](int x, int y, int keys) { return onNumberGroupPressed(x, y, keys); });

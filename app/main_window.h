@@ -1,10 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/contact.h"
 #include "formats/vcard_target.h"
 #include "platform/ui/ui.h"
 
@@ -86,6 +89,8 @@ class MainWindow {
     void onShowCsvFormatClicked();
     void onExportTargetChanged();
     void onNumbersChanged();
+    void onTidyNumbersChosen();
+    void onSelectDoubtfulNumberChosen();
     void onNoticeTimerTick();
     bool onNoticePressed(int x, int y, int keyState);
     bool onNumberGroupPressed(int x, int y, int keyState);
@@ -94,6 +99,10 @@ class MainWindow {
     VcardTarget exportTarget() const;
 
   private:
+    // After a conversion that succeeded: tells the rows it left out or whose numbers are lost, and
+    // saves them on request (rejects_report.cpp).
+    void reportRejectedRows(const std::filesystem::path& source, const std::vector<ReadProblem>& problems);
+
     void buildControls();
     void fillExportTargets();
     void applyLook();

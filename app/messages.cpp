@@ -50,6 +50,11 @@ ui::MessageAnswer tell(ui::Window& window, Message message) {
                               row.buttons);
 }
 
+ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
+    return window.showMessage(codepage::utf8ToGbk(kTitle), question, MessageIcon::Warning,
+                              MessageButtons::YesNo);
+}
+
 std::string vcfFilter() {
     return codepage::utf8ToGbk("VCF文件(*.vcf)|*.vcf");
 }

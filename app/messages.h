@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/ui/ui.h"
 
@@ -25,6 +26,10 @@ enum class Message {
 // Shows the message with its icon and buttons and returns the answer: Yes or No for the question,
 // Ok for the others.
 ui::MessageAnswer tell(ui::Window& window, Message message);
+
+// Shows a question of the caller's own making (code page 936) as a warning with the buttons yes and
+// no, in a box titled "提示" like the others; returns Yes or No.
+ui::MessageAnswer askAbout(ui::Window& window, std::string_view question);
 
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();

@@ -94,7 +94,8 @@ FileDialog::FileDialog(std::string name, Window& owner)
     : Control(std::move(name), Kind::FileDialog), owner_(owner) {}
 
 std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::string_view filter,
-                                                     std::string_view title) {
+                                                     std::string_view title,
+                                                     const std::filesystem::path& start) {
     const std::vector<Filter> filters = parseFilter(filter);
     const QString suffix = mode == FileDialogMode::Save ? defaultSuffix(filters) : QString();
 
@@ -102,7 +103,7 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
     if (s.on) {
         s.shown.push_back(
             {mode == FileDialogMode::Open ? testing::DialogKind::OpenFile : testing::DialogKind::SaveFile,
-             std::string(title), std::string(filter), MessageIcon::None, MessageButtons::Ok});
+             std::string(title), std::string(filter), MessageIcon::None, MessageButtons::Ok, start});
         if (s.files.empty()) return std::nullopt;
         std::optional<std::filesystem::path> file = std::move(s.files.front());
         s.files.pop_front();
@@ -115,6 +116,7 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
     dialog.setFileMode(mode == FileDialogMode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(qtFilters(filters));
     dialog.setDefaultSuffix(suffix);
+    if (!start.empty()) dialog.selectFile(QString::fromStdString(start.string()));
     // Desktop dialogs reached through the platform theme may ignore the default suffix; our own
     // dialog adds it, and asks before a typed name replaces a file.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -129,7 +131,7 @@ MessageAnswer Window::showMessage(std::string_view title, std::string_view text,
     Script& s = script();
     if (s.on) {
         s.shown.push_back(
-            {testing::DialogKind::Message, std::string(title), std::string(text), icon, buttons});
+            {testing::DialogKind::Message, std::string(title), std::string(text), icon, buttons, {}});
         if (s.answers.empty()) return fallback;
         const MessageAnswer answer = s.answers.front();
         s.answers.pop_front();

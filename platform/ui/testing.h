@@ -20,6 +20,7 @@ struct ShownDialog {
     std::string text;  // the message, or the file dialog's filter
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    std::filesystem::path start;  // the file a file dialog proposed
 };
 
 // From now on no message box or file dialog is shown; each takes the next scripted answer of its

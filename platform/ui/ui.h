@@ -156,11 +156,28 @@ class EditBox : public VisibleControl {
     // Raised after every change of the text, typed, pasted or set by setText.
     void onTextChanged(std::function<void()> handler);
 
+    // Why a line is doubtful (code page 936), or nothing for a line that is fine.
+    using LineCheck = std::function<std::optional<std::string>(std::string_view line)>;
+
+    // The following are for multi-line boxes only.
+    // Marks lines as a spell checker marks words: a red wavy line under every line `why` gives a
+    // reason for, and that reason as the line's tooltip. Lines are checked as they come into sight,
+    // so the marks follow every edit at the same cost whatever the text's length. No text changes.
+    void markLines(LineCheck why);
+    // Adds a command at the end of the box's context menu, after the usual edit commands.
+    void addMenuCommand(std::string_view caption, std::function<void()> run);
+    // Replaces the whole text as one edit that Ctrl+Z undoes, and raises text changed.
+    void replaceTextAsOneEdit(std::string_view gbk);
+    // Selects the next marked line after the cursor's line, going round to the first line once the
+    // last is passed. False when no line is marked.
+    bool selectNextMarkedLine();
+
   private:
     friend class Window;
     void textChanged();
     std::function<void()> changed_;
     bool settingText_ = false;
+    std::shared_ptr<const LineCheck> lineCheck_;
 };
 
 class PictureButton : public VisibleControl {
@@ -221,8 +238,10 @@ class FileDialog : public Control {
     // Asks for a file. `filter` is written "description|pattern|description|pattern..." with
     // patterns joined by ';' ("VCF文件(*.vcf)|*.vcf"). In save mode a name typed without an
     // extension gets the first pattern's extension. Nothing when the user cancelled.
+    // `start` names the file (and folder) the dialog proposes, when not empty.
     std::optional<std::filesystem::path> ask(FileDialogMode mode, std::string_view filter,
-                                             std::string_view title = {});
+                                             std::string_view title = {},
+                                             const std::filesystem::path& start = {});
 
   private:
     Window& owner_;

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -78,6 +81,25 @@ void PlainTextBoxWidget::insertFromMimeData(const QMimeData* source) {
     QTextCursor cursor = textCursor();
     cursor.insertText(source->text());
     setTextCursor(cursor);
+}
+
+void PlainTextBoxWidget::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!paintOver) return;
+    QPainter painter(viewport());
+    paintOver(painter, event->rect());
+}
+
+void PlainTextBoxWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (menuCommands.isEmpty()) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addActions(menuCommands);
+    menu->popup(event->globalPos());
 }
 
 PictureButtonWidget::PictureButtonWidget(QWidget* parent) : QAbstractButton(parent) {

@@ -3,7 +3,9 @@
 // The widgets behind the layer's controls. Internal to platform/ui.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLineEdit>
+#include <QList>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -51,12 +53,26 @@ class LineEditWidget : public QLineEdit {
 // A multi-line box whose paste of plain text goes in as one insertion at the cursor. Qt's own
 // paste first builds the text into a document of its own and then copies that in, which doubles
 // the time a long list takes.
+//
+// It also draws what its owner asks over the text (a box's line marks) and offers its owner's
+// commands after the usual ones in its context menu.
 class PlainTextBoxWidget : public QPlainTextEdit {
   public:
     using QPlainTextEdit::QPlainTextEdit;
+    // Where the lines are on screen, for what is drawn over them.
+    using QPlainTextEdit::blockBoundingGeometry;
+    using QPlainTextEdit::contentOffset;
+    using QPlainTextEdit::firstVisibleBlock;
+
+    // Called after every paint of the viewport, in its coordinates, with the area being painted.
+    std::function<void(QPainter&, const QRect&)> paintOver;
+    // Added after a separator at the end of the context menu; owned by the box.
+    QList<QAction*> menuCommands;
 
   protected:
     void insertFromMimeData(const QMimeData* source) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 // A raised push button with an optional picture 3 px from its left edge and the caption centred,

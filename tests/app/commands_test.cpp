@@ -482,6 +482,78 @@ TEST_F(Commands, ConversionsThatFindNothingToConvertFailAndChangeNoBox) {
     }
 }
 
+// A CSV with a number a spreadsheet spoilt and a row without a number converts, then one more box
+// names both rows and offers to save them beside the source; the saved file holds exactly those.
+TEST_F(Commands, CsvToVcfReportsRowsLeftOutOrSpoiltAndSavesThemOnRequest) {
+    const fs::path source =
+        writeFile("list.csv", gbk("姓名,手机号\r\n张三,13800138000\r\n李四,1.38E+10\r\n王五\r\n"));
+    const std::string report =
+        "提示: 有 2 行没有转换或号码已损坏：\r\n"
+        "第 3 行：号码 1.38E+10 已被表格软件改成科学计数法，无法还原\r\n"
+        "第 4 行：只有一列，没有号码，已跳过\r\n\r\n"
+        "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]";
+    ui::testing::setNextFile(source);
+    ui::testing::setNextAnswer(MessageAnswer::Ok);  // 转换成功！
+    ui::testing::setNextAnswer(MessageAnswer::Yes);
+    ui::testing::setNextFile(folder_ / "rejects.csv");
+
+    window_.按钮_CSV转VCF->click();
+
+    EXPECT_EQ(shownDialogs(),
+              (std::vector<std::string>{"open CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]", report,
+                                        "save CSV文件(*.csv)|*.csv", "提示: 保存成功！ [information]"}));
+    ASSERT_EQ(ui::testing::shownDialogs().size(), 5u);
+    EXPECT_EQ(ui::testing::shownDialogs()[3].start, folder_ / "list_未转换的行.csv");
+    EXPECT_EQ(parseVcfCode(window_.编辑框_vcf代码区->text()).contacts.size(), 2u);
+    EXPECT_EQ(utf8(bytesOf(folder_ / "rejects.csv")),
+              "Name, Phone Number, Line, Problem\r\n"
+              "李四,1.38E+10,3,号码 1.38E+10 已被表格软件改成科学计数法，无法还原\r\n"
+              "王五,,4,只有一列，没有号码，已跳过\r\n");
+
+    // Answered no, nothing is saved.
+    ui::testing::scriptDialogs();
+    ui::testing::setNextFile(source);
+    window_.按钮_CSV转VCF->click();
+    EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"open CSV文件(*.csv)|*.csv",
+                                                        "提示: 转换成功！ [information]", report}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+}
+
+TEST_F(Commands, VcfToCsvReportsCardsWithoutANumberAfterSuccess) {
+    ui::testing::setNextFile(writeFile("in.vcf", kAnnBob + "BEGIN:VCARD\r\nFN:Cy\r\nEND:VCARD\r\n"));
+    ui::testing::setNextFile(folder_ / "out.csv");
+    ui::testing::setNextAnswer(MessageAnswer::Ok);  // 转换成功！
+    ui::testing::setNextAnswer(MessageAnswer::Yes);
+    ui::testing::setNextFile(unwritable("rejects.csv"));
+
+    window_.按钮_VCF转CSV->click();
+
+    EXPECT_EQ(shownDialogs(),
+              (std::vector<std::string>{"open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv",
+                                        "提示: 转换成功！ [information]",
+                                        "提示: 有 1 行没有转换或号码已损坏：\r\n第 13 行：没有号码\r\n\r\n"
+                                        "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]",
+                                        "save CSV文件(*.csv)|*.csv", "提示: 保存失败！ [warning]"}));
+    EXPECT_EQ(bytesOf(folder_ / "out.csv"),
+              "Name, Phone Number\r\nAnn,13800000001\r\nBob,13800000002\r\nCy,\r\n");
+}
+
+// More than ten rows: the first ten are named, and the rest counted.
+TEST_F(Commands, ReportNamesTheFirstTenRowsAndCountsTheRest) {
+    std::string csv = "Name,Phone\r\n";
+    for (int i = 0; i < 12; ++i)
+        csv += "a" + std::to_string(i) + ",\r\n";
+    ui::testing::setNextFile(writeFile("many.csv", csv));
+
+    window_.按钮_CSV转VCF->click();
+
+    ASSERT_EQ(shownDialogs().size(), 3u);
+    const std::string report = shownDialogs()[2];
+    EXPECT_NE(report.find("有 12 行没有转换或号码已损坏：\r\n第 2 行：没有号码\r\n"), std::string::npos);
+    EXPECT_NE(report.find("第 11 行：没有号码\r\n……另有 2 行\r\n"), std::string::npos);
+    EXPECT_EQ(report.find("第 12 行"), std::string::npos);
+}
+
 TEST_F(Commands, VcfToCsvCancelledAtTheTargetWritesNothing) {
     ui::testing::setNextFile(writeFile("in.vcf", kAnnBob));
     ui::testing::setNextFile(std::nullopt);

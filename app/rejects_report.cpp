@@ -1,0 +1,49 @@
+// After a conversion that succeeded: the rows it left out or whose numbers are lost, told in one
+// more box, and saved as a CSV file beside the source when the user wants them.
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "formats/rejected_rows.h"
+#include "platform/codepage.h"
+#include "platform/file_io.h"
+
+namespace quenlo::app {
+namespace {
+
+constexpr std::size_t kRowsListed = 10;
+
+// The file the save dialog proposes: beside the source, named after it.
+std::filesystem::path rejectsFileFor(const std::filesystem::path& source) {
+    return source.parent_path() / (source.stem().string() + "_未转换的行.csv");
+}
+
+std::string rejectedRowsReport(std::span<const ReadProblem> rows) {
+    std::string text = codepage::utf8ToGbk("有 " + std::to_string(rows.size()) + " 行没有转换或号码已损坏：");
+    for (std::size_t i = 0; i < rows.size() && i < kRowsListed; ++i) {
+        text += codepage::utf8ToGbk("\r\n第 " + std::to_string(rows[i].line) + " 行：");
+        text += whyRowRejected(rows[i]);
+    }
+    if (rows.size() > kRowsListed)
+        text += codepage::utf8ToGbk("\r\n……另有 " + std::to_string(rows.size() - kRowsListed) + " 行");
+    text += codepage::utf8ToGbk("\r\n\r\n将把这些行另存为CSV文件，是否继续？");
+    return text;
+}
+
+}  // namespace
+
+void MainWindow::reportRejectedRows(const std::filesystem::path& source,
+                                    const std::vector<ReadProblem>& problems) {
+    const std::vector<ReadProblem> rows = rowProblems(problems);
+    if (rows.empty()) return;
+    if (askAbout(window_, rejectedRowsReport(rows)) != ui::MessageAnswer::Yes) return;
+    const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter(), {}, rejectsFileFor(source));
+    if (!target) return;
+    tell(window_, file_io::writeFileAtomically(*target, formatRejectedRows(rows)) ? Message::Saved
+                                                                                  : Message::SaveFailed);
+}
+
+}  // namespace quenlo::app
