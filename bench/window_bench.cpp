@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "formats/entries.h"
@@ -206,6 +207,30 @@ void BM_TypeIntoFullNameBox(benchmark::State& state) {
     typeIntoFullBox(state, window->编辑框_姓名, lists().numbers);
 }
 BENCHMARK(BM_TypeIntoFullNameBox)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The number box's marks: 100,000 numbers, one in ten a digit short, paged through from the top.
+// The box checks the lines that come into sight as it repaints, so a page costs the same whatever
+// the list's length.
+void BM_MarkNumbersPagingDown(benchmark::State& state) {
+    auto window = shownWindow();
+    std::vector<std::string> numbers = quenlo::splitEntries(lists().numbers);
+    for (std::size_t i = 0; i < numbers.size(); i += 10)
+        numbers[i].pop_back();
+    window->编辑框_手机号->setText(quenlo::joinEntries(numbers));
+    QWidget* widget = window->编辑框_手机号->widget();
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    double longest = 0;
+    for (auto _ : state) {
+        StallMeter stall;
+        QTest::keyClick(widget, Qt::Key_PageDown);
+        QApplication::processEvents();
+        longest = std::max(longest, stall.longestMilliseconds());
+    }
+    reportStall(state, longest);
+}
+BENCHMARK(BM_MarkNumbersPagingDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts of one recount: reading the box's text, then counting its entries.
 void BM_ReadNumberBox(benchmark::State& state) {
