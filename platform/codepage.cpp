@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -10,11 +11,44 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace quenlo::codepage {
 namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+std::atomic<std::size_t> g_roomMade{0};
+
+// Converted bytes. Room is made ahead and only grows by doubling: a converter that stops at every
+// bad byte and asks again for room for all the rest must not zero-fill that rest every time, which
+// made a long file of bad bytes take hours.
+class Output {
+  public:
+    // At least `size` bytes of room after what is filled; returns where the room starts.
+    char* room(std::size_t size) {
+        if (bytes_.size() - used_ < size) {
+            const std::size_t grown = std::max(bytes_.size() * 2, used_ + size);
+            g_roomMade += grown - bytes_.size();
+            bytes_.resize(grown);
+        }
+        return bytes_.data() + used_;
+    }
+    std::size_t roomLeft() const { return bytes_.size() - used_; }
+    void filled(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+    void append(std::string_view piece) {
+        std::copy(piece.begin(), piece.end(), room(piece.size()));
+        used_ += piece.size();
+    }
+    std::string take() && {
+        bytes_.resize(used_);
+        return std::move(bytes_);
+    }
+
+  private:
+    std::string bytes_;
+    std::size_t used_ = 0;
+};
 
 // One iconv descriptor. iconv_open is costly and a descriptor is not safe to share between
 // threads, so each thread keeps its own descriptors for the whole run (see converter()).
@@ -31,17 +65,15 @@ class Iconv {
 
     // Converts from `in` until the end or the first input it cannot take. Returns true at the end;
     // false with `in` at the offending input otherwise (the descriptor's shift state is reset).
-    bool run(std::string_view& in, std::string& out) {
+    bool run(std::string_view& in, Output& out) {
         char* src = const_cast<char*>(in.data());
         std::size_t srcLeft = in.size();
         bool done = true;
         while (srcLeft > 0) {
-            std::size_t used = out.size();
-            out.resize(used + std::max<std::size_t>(srcLeft * 4, 16));
-            char* dst = out.data() + used;
-            std::size_t dstLeft = out.size() - used;
+            char* dst = out.room(std::max<std::size_t>(srcLeft * 4, 16));
+            std::size_t dstLeft = out.roomLeft();
             std::size_t r = iconv(h_, &src, &srcLeft, &dst, &dstLeft);
-            out.resize(out.size() - dstLeft);
+            out.filled(dst);
             if (r != static_cast<std::size_t>(-1)) break;
             if (errno == E2BIG) continue;
             done = false;  // EILSEQ or EINVAL (sequence cut at the end)
@@ -103,63 +135,63 @@ void count(std::size_t* invalid) {
 
 // Code page 936 bytes to `to`. Sequences that the code page lacks but GB18030 has are taken too.
 std::string decodeGbk(std::string_view in, const std::string& to, std::size_t* invalid) {
-    std::string out;
-    out.reserve(in.size() * 2);
+    Output out;
     Iconv& gbk = converter(to, "GBK");
     Iconv& gb18030 = converter(to, "GB18030");
     while (!gbk.run(in, out)) {
         std::size_t take = isGb18030FourByte(in) ? 4 : (in.size() >= 2 ? 2 : 0);
         std::string_view piece = in.substr(0, take);
-        std::string decoded;
+        Output decoded;
         if (take > 0 && gb18030.run(piece, decoded) && piece.empty()) {
-            out += decoded;
+            out.append(std::move(decoded).take());
             in.remove_prefix(take);
             continue;
         }
-        out += replacementIn(to);
+        out.append(replacementIn(to));
         count(invalid);
         in.remove_prefix(1);
     }
-    return out;
+    return std::move(out).take();
 }
 
 // `from` (UTF-8 or UTF-16) to code page 936; what the code page lacks goes out in GB18030 form.
 std::string encodeGbk(std::string_view in, const std::string& from, std::size_t* invalid) {
-    std::string out;
-    out.reserve(in.size() + in.size() / 2);
+    Output out;
     Iconv& gbk = converter("GBK", from);
     Iconv& gb18030 = converter("GB18030", from);
     const bool utf16 = from == kUtf16;
     while (!gbk.run(in, out)) {
         std::size_t take = utf16 ? utf16SequenceLength(in) : utf8SequenceLength(in);
         std::string_view piece = in.substr(0, take);
-        std::string encoded;
+        Output encoded;
         if (gb18030.run(piece, encoded) && piece.empty()) {
-            out += encoded;
+            out.append(std::move(encoded).take());
         } else {
-            out += replacementIn("GBK");
+            out.append(replacementIn("GBK"));
             count(invalid);
             if (!utf16) take = 1;
         }
         in.remove_prefix(std::max<std::size_t>(take, 1));
     }
-    return out;
+    return std::move(out).take();
 }
 
 // Any charset to any other, replacing what cannot be read or written.
 std::string convertWithReplacement(std::string_view in, const std::string& to, const std::string& from,
                                    std::size_t* invalid) {
-    std::string out;
+    Output out;
     Iconv& cv = converter(to, from);
     while (!cv.run(in, out)) {
         std::string_view replacement = "\xEF\xBF\xBD";
-        std::string encoded;
-        if (to != "UTF-8" && !converter(to, "UTF-8").run(replacement, encoded)) encoded = "?";
-        out += to == "UTF-8" ? std::string("\xEF\xBF\xBD") : encoded;
+        Output encoded;
+        std::string inTarget = "\xEF\xBF\xBD";
+        if (to != "UTF-8")
+            inTarget = converter(to, "UTF-8").run(replacement, encoded) ? std::move(encoded).take() : "?";
+        out.append(inTarget);
         count(invalid);
         in.remove_prefix(std::min<std::size_t>(from == kUtf16 ? 2 : 1, in.size()));
     }
-    return out;
+    return std::move(out).take();
 }
 
 std::u16string toU16(const std::string& bytes) {
@@ -250,6 +282,22 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
+bool readsCleanly(std::string_view gbk) {
+    // Most text is one- and two-byte characters, all of which decode; only the rest is decoded to
+    // be sure.
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(gbk[k]); };
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        if (b(i) <= 0x80) continue;
+        if (b(i) == 0xFF || i + 1 == gbk.size() || b(i + 1) < 0x40 || b(i + 1) == 0x7F || b(i + 1) == 0xFF) {
+            std::size_t invalid = 0;
+            const std::string utf8 = gbkToUtf8(gbk, &invalid);
+            return invalid == 0 && utf8.find("\xEF\xBF\xBD") == std::string::npos;
+        }
+        ++i;
+    }
+    return true;
+}
+
 bool convertCharset(std::string_view bytes, std::string_view fromCharset, std::string_view toCharset,
                     std::string& out, std::size_t* invalid) {
     const std::string from = canonicalName(fromCharset);
@@ -273,5 +321,11 @@ bool convertCharset(std::string_view bytes, std::string_view fromCharset, std::s
     out = convertWithReplacement(bytes, to, from, invalid);
     return true;
 }
+
+namespace testing {
+std::size_t roomMade() {
+    return g_roomMade.load();
+}
+}  // namespace testing
 
 }  // namespace quenlo::codepage

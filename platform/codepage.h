@@ -26,10 +26,20 @@ bool isValidUtf8(std::string_view bytes);
 // True when every byte is below 0x80.
 bool isAscii(std::string_view bytes);
 
+// True when `gbk` decodes without a single replacement and holds no U+FFFD of its own: text that
+// comes out exactly as it went in.
+bool readsCleanly(std::string_view gbk);
+
 // Converts between any two character sets that iconv knows by name ("UTF-8", "GBK", "Big5", ...).
 // "GBK", "GB2312", "CP936" and "GB18030" all mean the system's code page, with the rules above.
 // Returns false, leaving `out` untouched, when either name is unknown.
 bool convertCharset(std::string_view bytes, std::string_view fromCharset, std::string_view toCharset,
                     std::string& out, std::size_t* invalid = nullptr);
+
+namespace testing {
+// Bytes of output room the converters have made so far, zero-filled, in this process: a measure
+// of their work that does not depend on the machine's speed.
+std::size_t roomMade();
+}  // namespace testing
 
 }  // namespace quenlo::codepage

@@ -1,116 +1,401 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace quenlo::file_io {
 namespace {
 
 std::atomic<int> g_failingWrites{0};
+std::atomic<int> g_renamesUntilFailure{0};
+std::atomic<std::size_t> g_streamReadLimit{kStreamReadLimit};
 
-bool writeAll(int fd, std::string_view bytes) {
+// ---- Temporary names the signal handler removes. The names are prepared before the files exist
+// and only read by the handler, which may run at any moment: plain arrays and lock-free flags.
+
+constexpr int kSlots = 8;
+struct Slot {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> armed{false};
+    char path[PATH_MAX];
+};
+Slot g_slots[kSlots];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+    for (Slot& slot : g_slots)
+        if (slot.armed.load()) ::unlink(slot.path);
+    // The handler was installed with SA_RESETHAND: the signal now ends the process as it would have.
+    ::raise(signal);
+}
+
+// Only where the signal would simply end the process: a program that handles or ignores a signal
+// (nohup ignores SIGHUP) keeps its own way.
+void installCleanupHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int sig : kCleanupSignals) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+                old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = removeTemporariesAndEnd;
+            action.sa_flags = SA_RESETHAND;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(sig, &action, nullptr);
+        }
+    });
+}
+
+int claimSlot(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        bool expected = false;
+        if (g_slots[i].taken.compare_exchange_strong(expected, true)) {
+            std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            return i;
+        }
+    }
+    return -1;  // more saves at once than slots: these go without the cleanup
+}
+
+void releaseSlot(int& slot) {
+    if (slot < 0) return;
+    g_slots[slot].armed = false;
+    g_slots[slot].taken = false;
+    slot = -1;
+}
+
+// Signals that would end the process are held back while files are renamed into place, so a group
+// of files is never left half replaced by one.
+class HeldSignals {
+  public:
+    HeldSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : kCleanupSignals)
+            sigaddset(&held, sig);
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// A name in `folder` that no file has yet, "<folder>/.quenlo-XXXXXX": short, so that a target name
+// near the system's limit still saves.
+std::string candidateName(const std::filesystem::path& folder) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned n = counter++ ^ static_cast<unsigned>(::getpid()) * 2654435761u;
+        std::memcpy(random, &n, sizeof n);
+    }
+    std::string name = ".quenlo-";
+    for (unsigned char r : random)
+        name += kLetters[r % (sizeof kLetters - 1)];
+    return (folder / name).string();
+}
+
+// The file a link chain ends in, which may not exist yet. ELOOP for a loop.
+std::optional<std::filesystem::path> resolveLinks(std::filesystem::path path, int& error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            error = ec.value();
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    error = ELOOP;
+    return std::nullopt;
+}
+
+bool writeAll(int fd, std::string_view bytes, int& error) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-// The process's umask, read without changing it: umask() itself can only be read by setting it,
-// which would race with other threads creating files.
-mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    return 022;
-}
-
-}  // namespace
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
+// Reads `fd` to its end; `sizeHint` bytes are expected (0 when unknown), `limit` are allowed.
+std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t limit, int* error) {
+    auto fail = [&](int e) -> std::optional<std::string> {
+        if (error) *error = e;
         return std::nullopt;
-    }
-    // The size is a hint only: a file that grows or shrinks while being read is read to its end.
+    };
     std::string bytes;
-    bytes.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
+    bytes.resize(std::min(sizeHint, limit));
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            // Read as much as the size said: look for more with a small probe, so a file that does
-            // not grow is never held twice.
+            // Read as much as expected: look for more with a small probe, so a file that does not
+            // grow is never held twice.
             char probe[4096];
-            ssize_t n = ::read(fd, probe, sizeof probe);
+            const ssize_t n = ::read(fd, probe, sizeof probe);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ::close(fd);
-                return std::nullopt;
-            }
+            if (n < 0) return fail(errno);
             if (n == 0) break;
-            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+            if (used + static_cast<std::size_t>(n) > limit) return fail(EFBIG);
+            bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 65536), limit));
             std::copy(probe, probe + n, bytes.data() + used);
             used += static_cast<std::size_t>(n);
             continue;
         }
-        ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return fail(errno);
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     bytes.resize(used);
     return bytes;
 }
 
-bool writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes) {
+std::optional<std::string> readOpen(int fd, int* error) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (error) *error = EISDIR;
+        return std::nullopt;
+    }
+    if (S_ISREG(info.st_mode))
+        return readAll(fd, static_cast<std::size_t>(info.st_size), std::string::npos, error);
+    return readAll(fd, 0, g_streamReadLimit.load(), error);
+}
+
+}  // namespace
+
+std::string describeError(int error) {
+    if (error == kNotRegularFile) return "not a regular file";
+    return std::strerror(error);
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, int* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    auto bytes = readOpen(fd, error);
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> readStandardInput(int* error) {
+    return readOpen(STDIN_FILENO, error);
+}
+
+// ---- ReplacementFile
+
+ReplacementFile::ReplacementFile(const std::filesystem::path& requested) {
+    const auto target = resolveLinks(requested, error_);
+    if (!target) return;
+    target_ = *target;
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            fail(EISDIR);
+            return;
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            fail(kNotRegularFile);
+            return;
+        }
+        // Replacing by rename needs only the folder to be writable; a file its owner made read-only
+        // stays as it is, as an ordinary write would.
+        if (::access(target_.c_str(), W_OK) != 0) {
+            fail(errno);
+            return;
+        }
+        existed_ = true;
+        owner_ = existing.st_uid;
+        group_ = existing.st_gid;
+        mode_ = existing.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        fail(errno);
+        return;
+    }
+    installCleanupHandlers();
+    std::filesystem::path folder = target_.parent_path();
+    if (folder.empty()) folder = ".";
+    // A new file is made with the mode any new file gets here (the kernel applies the umask and a
+    // folder's default access list); one replacing a file starts private and gets that file's mode.
+    const mode_t mode = existed_ ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = candidateName(folder);
+        slot_ = claimSlot(temporary_);
+        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            if (slot_ >= 0) g_slots[slot_].armed = true;
+            return;
+        }
+        const int why = errno;
+        releaseSlot(slot_);
+        if (why != EEXIST) {
+            temporary_.clear();
+            fail(why);
+            return;
+        }
+    }
+    temporary_.clear();
+    fail(EEXIST);
+}
+
+ReplacementFile::~ReplacementFile() {
+    discard();
+}
+
+bool ReplacementFile::fail(int error) {
+    if (error_ == 0) error_ = error;
+    discard();
+    return false;
+}
+
+void ReplacementFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    releaseSlot(slot_);
+}
+
+bool ReplacementFile::write(std::string_view bytes) {
+    if (!ok() || fd_ < 0) return false;
+    int error = 0;
+    return writeAll(fd_, bytes, error) || fail(error);
+}
+
+bool ReplacementFile::finish() {
+    if (!ok() || fd_ < 0) return false;
     if (g_failingWrites.load() > 0) {
         --g_failingWrites;
-        return false;
+        return fail(ENOSPC);
     }
-    // A link is followed, so the file it points to gets the new content and the link stays.
-    std::error_code ec;
-    std::filesystem::path path = requested;
-    if (std::filesystem::is_symlink(requested, ec)) {
-        path = std::filesystem::weakly_canonical(requested, ec);
-        if (ec) return false;
+    if (existed_) {
+        // Root saving over someone else's file leaves it theirs; anyone else keeps the group where
+        // they may. Where neither is allowed the file becomes the saver's, as any file they write.
+        struct stat made {};
+        if (::fstat(fd_, &made) == 0 && (made.st_uid != owner_ || made.st_gid != group_) &&
+            ::fchown(fd_, owner_, group_) != 0) {
+            [[maybe_unused]] const int groupOnly = ::fchown(fd_, static_cast<uid_t>(-1), group_);
+        }
+        if (::fchmod(fd_, mode_) != 0) return fail(errno);
     }
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    // Replacing by rename needs only the folder to be writable; a file its owner made read-only
-    // stays as it is, as an ordinary write would.
-    if (exists && ::access(path.c_str(), W_OK) != 0) return false;
+    if (::fsync(fd_) != 0) return fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(errno);
+    return true;
+}
 
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    // A short name of its own, so that a file name near the system's limit still saves.
-    std::string tmpl = (folder / ".quenlo-XXXXXX").string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
+bool ReplacementFile::commit() {
+    if (!ok() || fd_ >= 0 || temporary_.empty()) return false;
+    if (g_renamesUntilFailure.load() > 0 && --g_renamesUntilFailure == 0) return fail(EIO);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+    committed_ = true;
+    temporary_.clear();
+    releaseSlot(slot_);
+    return true;
+}
 
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) == 0) return true;
-    ::unlink(tmpl.c_str());
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* error) {
+    WriteFailure failure;
+    const FileContent file{path, bytes};
+    if (writeFilesAtomically({&file, 1}, &failure)) return true;
+    if (error) *error = failure.error;
     return false;
+}
+
+bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* failure) {
+    std::vector<std::unique_ptr<ReplacementFile>> pending;
+    auto failed = [&](const std::filesystem::path& path, int error) {
+        if (failure) *failure = {path, error};
+        return false;
+    };
+    for (const FileContent& file : files) {
+        auto& replacement = pending.emplace_back(std::make_unique<ReplacementFile>(file.path));
+        if (!replacement->ok() || !replacement->write(file.bytes) || !replacement->finish())
+            return failed(file.path, replacement->error());
+    }
+    // A file renamed into place and the old content it replaced, kept under a second name (a hard
+    // link) until the whole group is in place.
+    struct Renamed {
+        const std::filesystem::path* target;
+        std::string backup;
+    };
+    std::vector<Renamed> renamed;
+    auto putBack = [&] {
+        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
+            if (it->backup.empty())
+                ::unlink(it->target->c_str());
+            else
+                ::rename(it->backup.c_str(), it->target->c_str());
+        }
+    };
+    const HeldSignals held;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        ReplacementFile& file = *pending[i];
+        Renamed step{&file.target(), {}};
+        const bool last = i + 1 == pending.size();
+        struct stat info {};
+        if (!last && ::lstat(file.target().c_str(), &info) == 0) {
+            std::filesystem::path folder = file.target().parent_path();
+            if (folder.empty()) folder = ".";
+            for (int attempt = 0; attempt < 100 && step.backup.empty(); ++attempt) {
+                std::string name = candidateName(folder);
+                if (::link(file.target().c_str(), name.c_str()) == 0)
+                    step.backup = std::move(name);
+                else if (errno != EEXIST)
+                    break;
+            }
+            if (step.backup.empty()) {
+                const int why = errno;
+                putBack();
+                return failed(files[i].path, why);
+            }
+        }
+        if (!file.commit()) {
+            if (!step.backup.empty()) ::unlink(step.backup.c_str());
+            putBack();
+            return failed(files[i].path, file.error());
+        }
+        renamed.push_back(std::move(step));
+    }
+    for (const Renamed& step : renamed)
+        if (!step.backup.empty()) ::unlink(step.backup.c_str());
+    return true;
 }
 
 std::optional<std::filesystem::path> privateTemporaryFolder() {
@@ -129,6 +414,12 @@ std::optional<std::filesystem::path> privateTemporaryFolder() {
 namespace testing {
 void failNextWrites(int count) {
     g_failingWrites = count;
+}
+void failRename(int nth) {
+    g_renamesUntilFailure = nth;
+}
+void setStreamReadLimit(std::size_t bytes) {
+    g_streamReadLimit = bytes == 0 ? kStreamReadLimit : bytes;
 }
 }  // namespace testing
 

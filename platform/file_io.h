@@ -1,21 +1,102 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 // Whole-file reads and writes. Paths are native paths; contents are bytes, written as they are.
 namespace quenlo::file_io {
 
-// The file's bytes, or nothing when it cannot be opened or read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
+// Why a read or write failed: an errno value, or kNotRegularFile for a target that is neither a
+// regular file nor a link to one (a device, a pipe, a socket), which no save ever replaces.
+inline constexpr int kNotRegularFile = -1;
+
+// A short English reason for an error above ("No space left on device", "not a regular file").
+std::string describeError(int error);
+
+// Reading stops here for anything that is not a regular file (a pipe, a device): an endless one
+// would otherwise take all memory. Regular files are read whole, however large.
+inline constexpr std::size_t kStreamReadLimit = std::size_t{2} << 30;
+
+// The file's bytes, or nothing when it cannot be opened or read (a folder cannot), or a stream
+// passes kStreamReadLimit (EFBIG); `error` then says why. Read with read(), never mapped, so a
+// file that shrinks or grows meanwhile gives the bytes that were there, not a crash.
+std::optional<std::string> readFile(const std::filesystem::path& path, int* error = nullptr);
+
+// Standard input read to its end, on the same terms as readFile.
+std::optional<std::string> readStandardInput(int* error = nullptr);
 
 // Writes `bytes` whole or not at all: into a temporary file in the same folder, flushed to disk,
-// then renamed over `path`. On failure the previous file at `path`, if any, is left as it was and
-// no temporary file remains. An existing file keeps its permission bits; a link is followed and
-// the file it points to is replaced; a file that may not be written is refused.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// then renamed over `path`. On failure the previous file at `path`, if any, is left as it was, no
+// temporary file remains and `error` says why. Only a regular file is replaced: a link is followed
+// to the file it points to (which is created when missing), and a folder, device, pipe or socket
+// is refused untouched. A replaced file keeps its permission bits and, where the process may, its
+// owner and group; a new file gets the process's umask. A file that may not be written is refused.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* error = nullptr);
+
+// One file of a group written together.
+struct FileContent {
+    std::filesystem::path path;
+    std::string_view bytes;
+};
+
+// Which file of a group failed, and why.
+struct WriteFailure {
+    std::filesystem::path path;
+    int error = 0;
+};
+
+// Writes several files all or nothing, each as writeFileAtomically does: every temporary file is
+// written and flushed before the first is renamed, and when a later rename fails the files already
+// renamed are put back as they were (or removed, if they were new).
+bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* failure = nullptr);
+
+// The temporary file beside a target that the writes above go through, for callers that produce a
+// file piece by piece. Creating it resolves links, refuses targets that are not regular files and
+// makes the temporary file; from then on an interrupt or termination signal (SIGINT, SIGTERM,
+// SIGHUP) removes it before the process ends, unless the program handles those signals itself.
+// The destructor removes it too unless it was committed.
+//
+//     ReplacementFile file(target);
+//     ok = file.ok() && file.write(a) && file.write(b) && file.finish() && file.commit();
+//     if (!ok) report(file.error());
+class ReplacementFile {
+  public:
+    explicit ReplacementFile(const std::filesystem::path& target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // False once anything failed; error() then says why.
+    bool ok() const { return error_ == 0; }
+    int error() const { return error_; }
+    // The regular file that commit() replaces (a link's target, not the link).
+    const std::filesystem::path& target() const { return target_; }
+
+    bool write(std::string_view bytes);
+    // Gives the temporary file the target's owner, group and mode (a new one keeps the umask's),
+    // flushes it to disk and closes it. Nothing is visible at the target yet.
+    bool finish();
+    // Renames the finished file over the target.
+    bool commit();
+    // Removes the temporary file (nothing once committed).
+    void discard();
+
+  private:
+    bool fail(int error);
+
+    std::filesystem::path target_;
+    std::string temporary_;
+    int fd_ = -1;
+    int slot_ = -1;  // where the signal handler finds the temporary name
+    int error_ = 0;
+    bool existed_ = false;
+    bool committed_ = false;
+    unsigned owner_ = 0, group_ = 0, mode_ = 0;
+};
 
 // A folder of the user's own inside the temporary folder ($TMPDIR, else /tmp), made on first use
 // with access for the user alone. The shared temporary folder lets anyone plant a file under a
@@ -23,9 +104,14 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 std::optional<std::filesystem::path> privateTemporaryFolder();
 
 namespace testing {
-// Makes the next `count` calls of writeFileAtomically fail as a full disk would, so tests can see
-// what the user is told.
+// Makes the next `count` temporary files fail as on a full disk (ENOSPC), so tests can see what
+// the user is told.
 void failNextWrites(int count);
+// Makes the `nth` rename into place from now (1 for the next) fail with EIO, after its temporary
+// file was written; 0 cancels.
+void failRename(int nth);
+// Lowers kStreamReadLimit for tests; 0 restores it.
+void setStreamReadLimit(std::size_t bytes);
 }  // namespace testing
 
 }  // namespace quenlo::file_io

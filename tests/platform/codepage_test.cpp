@@ -95,6 +95,51 @@ TEST(Codepage, LoneSurrogateIsReplacedWithoutTakingTheNextCharacter) {
     EXPECT_EQ(invalid, 1u);
 }
 
+TEST(Codepage, ReadsCleanlyOnlyWhatComesOutWhole) {
+    struct Case {
+        const char* what;
+        std::string gbk;
+        bool clean;
+    };
+    const Case cases[] = {
+        {"ascii", "Zhang San", true},
+        {"hanzi and the euro sign", "\xD6\xD0\xCE\xC4\x80", true},
+        {"four-byte GB18030 form", "\x95\x34\xB2\x35", true},
+        {"0xFF byte", "A\xFF", false},
+        {"lone lead byte at end", "A\xD6", false},
+        {"bad trail", "\xD6\x7F", false},
+        {"U+FFFD itself", "x\x84\x31\xA4\x37", false},
+        {"four-byte form outside GB18030", "\xFE\x39\xFE\x39", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp::readsCleanly(c.gbk), c.clean) << c.what;
+}
+
+// A converter that restarts after each bad byte must not redo the rest of the input: the work per
+// input byte stays the same whether the input is short or long.
+TEST(Codepage, WorkGrowsLinearlyWithBadBytes) {
+    using Convert = std::size_t (*)(const std::string&);
+    struct Path {
+        const char* what;
+        Convert convert;
+    };
+    const Path paths[] = {
+        {"utf8ToGbk", [](const std::string& s) { return cp::utf8ToGbk(s).size(); }},
+        {"gbkToUtf8", [](const std::string& s) { return cp::gbkToUtf8(s).size(); }},
+        {"gbkToUtf16", [](const std::string& s) { return cp::gbkToUtf16(s).size(); }},
+        {"utf8ToUtf16", [](const std::string& s) { return cp::utf8ToUtf16(s).size(); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.what);
+        for (std::size_t size : {4096u, 65536u}) {
+            const std::string bad(size, '\xFF');
+            const std::size_t before = cp::testing::roomMade();
+            EXPECT_GT(path.convert(bad), 0u);
+            EXPECT_LE(cp::testing::roomMade() - before, 32 * size) << size << " bad bytes";
+        }
+    }
+}
+
 TEST(Codepage, Utf8Validation) {
     EXPECT_TRUE(cp::isValidUtf8("plain"));
     EXPECT_TRUE(cp::isValidUtf8("\xE4\xB8\xAD\xF0\xA0\xAE\xB7"));
