@@ -31,6 +31,7 @@ constexpr ProblemText kProblemTexts[] = {
     {ReadProblem::Kind::NoNumber, "contact without a number", true},
     {ReadProblem::Kind::DamagedNumber,
      "number spoilt by a spreadsheet (scientific notation or cut to 15 digits)", true},
+    {ReadProblem::Kind::NotUtf8, "marked as UTF-8 but written in GBK: read as GBK"},
 };
 
 }  // namespace

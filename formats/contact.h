@@ -49,6 +49,7 @@ struct ReadProblem {
         TextAfterQuote,      // a CSV field with text after its closing double quote
         NoNumber,            // a contact with a name and no number (still delivered)
         DamagedNumber,       // a number whose digits a spreadsheet destroyed (still delivered)
+        NotUtf8,             // a file marked as UTF-8 that is code page 936, read as such
     };
     std::size_t line = 0;
     Kind kind = Kind::OutsideRecord;

@@ -45,16 +45,19 @@ bool holdsDigit(std::string_view s) {
 // double quote, CR, LF, blanks) never occur inside a code page 936 character.
 class CsvReader {
   public:
-    CsvReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems)
-        : text_(text), each_(each), problems_(problems) {}
+    // `checkBytes`: the text is the file's own code page 936, whose invalid bytes nobody has seen yet.
+    CsvReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems,
+              bool checkBytes)
+        : text_(text), each_(each), problems_(problems), checkBytes_(checkBytes) {}
 
     void read() {
         bool first = true;
         while (pos_ < text_.size()) {
             const std::size_t recordLine = line_;
             readRecord();
-            // A blank line, or a row of empty cells as spreadsheets save them, is no contact.
-            if (!quoted_ && contact_.name.empty() && contact_.number.empty()) continue;
+            // A blank line, or a row of empty cells as spreadsheets save them (quoted by those that
+            // quote every cell), is no contact.
+            if (contact_.name.empty() && contact_.number.empty()) continue;
             if (first) {
                 first = false;
                 if (fields_ >= 2 && !holdsDigit(contact_.number)) continue;  // the header
@@ -64,6 +67,10 @@ class CsvReader {
                 continue;
             }
             if (const auto kind = numberProblem(contact_)) problems_.push_back({recordLine, *kind, contact_});
+            // They would turn into U+FFFD on the way to a phone: the user hears of it here.
+            if (checkBytes_ &&
+                !(codepage::readsCleanly(contact_.name) && codepage::readsCleanly(contact_.number)))
+                problem(recordLine, ReadProblem::Kind::InvalidBytes);
             each_(contact_);
         }
     }
@@ -85,7 +92,6 @@ class CsvReader {
 
     void readRecord() {
         fields_ = 0;
-        quoted_ = false;
         contact_.name.clear();
         contact_.number.clear();
         for (;;) {
@@ -119,7 +125,6 @@ class CsvReader {
     }
 
     void readQuotedField(std::string& field) {
-        quoted_ = true;
         const std::size_t startLine = line_;
         ++pos_;
         for (;;) {
@@ -171,7 +176,7 @@ class CsvReader {
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
     std::size_t fields_ = 0;
-    bool quoted_ = false;
+    bool checkBytes_ = false;
     Contact contact_;
     std::string ignored_;
 };
@@ -208,23 +213,71 @@ bool isUtf8Text(std::string_view bytes) {
            (!codepage::isAscii(bytes) && codepage::isValidUtf8(bytes));
 }
 
-std::string textFileToGbk(std::string_view bytes, std::size_t* invalid) {
-    if (bytes.starts_with(kUtf8ByteOrderMark))
+namespace {
+
+// Calls each(line, number) for every physical line (CR LF, LF or a lone CR ending it).
+template <typename F>
+void forEachLine(std::string_view text, F&& each) {
+    std::size_t number = 1;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        each(text.substr(start, end - start), number++);
+        if (end == text.size()) break;
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+// A code page 936 export saved with a UTF-8 byte-order mark: most of its lines with non-ASCII bytes
+// are not UTF-8, while the whole reads cleanly as code page 936. Converting it as UTF-8 would
+// replace every name.
+bool isMislabelledGbk(std::string_view body) {
+    if (codepage::isValidUtf8(body)) return false;
+    std::size_t nonAscii = 0, notUtf8 = 0;
+    forEachLine(body, [&](std::string_view line, std::size_t) {
+        if (codepage::isAscii(line)) return;
+        ++nonAscii;
+        notUtf8 += !codepage::isValidUtf8(line);
+    });
+    return notUtf8 * 2 > nonAscii && codepage::readsCleanly(body);
+}
+
+}  // namespace
+
+std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* problems) {
+    if (bytes.starts_with(kUtf8ByteOrderMark)) {
         bytes.remove_prefix(kUtf8ByteOrderMark.size());
-    else if (!isUtf8Text(bytes))
+        if (isMislabelledGbk(bytes)) {
+            if (problems) problems->push_back({0, ReadProblem::Kind::NotUtf8});
+            return std::string(bytes);
+        }
+    } else if (!isUtf8Text(bytes)) {
         return std::string(bytes);
-    return codepage::utf8ToGbk(bytes, invalid);
+    }
+    std::size_t invalid = 0;
+    std::string gbk = codepage::utf8ToGbk(bytes, &invalid);
+    if (invalid > 0 && problems) {
+        forEachLine(gbk, [&](std::string_view line, std::size_t number) {
+            if (!codepage::readsCleanly(line)) problems->push_back({number, ReadProblem::Kind::InvalidBytes});
+        });
+    }
+    return gbk;
 }
 
 void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
     if (!isUtf8Text(text)) {  // read in place: most files are code page 936 already
-        CsvReader(text, each, problems).read();
+        CsvReader(text, each, problems, true).read();
         return;
     }
-    std::size_t invalid = 0;
-    const std::string gbk = textFileToGbk(text, &invalid);
-    if (invalid > 0) problems.push_back({0, ReadProblem::Kind::InvalidBytes});
-    CsvReader(gbk, each, problems).read();
+    const std::size_t before = problems.size();
+    const std::string gbk = textFileToGbk(text, &problems);
+    const bool mislabelled = problems.size() > before && problems[before].kind == ReadProblem::Kind::NotUtf8;
+    CsvReader(gbk, each, problems, mislabelled).read();
+    // The lines of replaced bytes were found first; the user reads them in the order of the file.
+    std::stable_sort(problems.begin() + static_cast<std::ptrdiff_t>(before), problems.end(),
+                     [](const ReadProblem& a, const ReadProblem& b) { return a.line < b.line; });
 }
 
 ReadResult parseCsvFile(std::string_view text) {

@@ -70,14 +70,24 @@ void appendNumber(std::string& out, std::string_view number) {
 }
 
 // Undoes quoted-printable: "=XX" in either case, soft breaks ("=" and the line end, with blanks
-// that some writers leave after the "="). Returns false when an "=" stood for nothing; it is then
-// kept as it is, as the decoders of mail programs do.
+// that some writers leave after the "="), and blanks at the end of an encoded line, which RFC 2045
+// has decoders drop (an encoder writes a meant blank there as "=20"). Returns false when an "="
+// stood for nothing; it is then kept as it is, as the decoders of mail programs do.
 bool decodeQuotedPrintable(std::string_view in, std::string& out) {
     bool clean = true;
     out.resize(in.size());  // decoding never lengthens
     char* to = out.data();
     for (std::size_t i = 0; i < in.size(); ++i) {
         const char c = in[i];
+        if (isBlank(c)) {
+            std::size_t end = i;
+            while (end < in.size() && isBlank(in[end]))
+                ++end;
+            if (end < in.size() && in[end] != '\r' && in[end] != '\n')
+                to = std::copy(in.data() + i, in.data() + end, to);
+            i = end - 1;
+            continue;
+        }
         if (c != '=') {
             *to++ = c;
             continue;
@@ -296,12 +306,10 @@ Params readParams(std::string_view params) {
     return p;
 }
 
-bool isQuotedPrintableLine(std::string_view line) {
-    auto p = splitProperty(line);
-    return p && readParams(p->params).quotedPrintable;
-}
+thread_local std::size_t t_unfoldingWork = 0;
 
 bool endsWithSoftBreak(std::string_view line) {
+    t_unfoldingWork += line.size();
     line = trimBlanks(line);
     return !line.empty() && line.back() == '=';
 }
@@ -413,25 +421,53 @@ class VcfReader {
     // before, less that blank) and quoted-printable soft breaks (a value ending in "=" continues on
     // the next line as it stands). A soft break never swallows a BEGIN or END line, so a broken value
     // cannot eat the rest of the file.
+    //
+    // Each physical line is looked at once: what is known of the joined line (whether it ends in a
+    // soft break, whether it is quoted-printable) is kept rather than found again in the growing
+    // text, which made long runs of continuation lines take seconds.
     std::string_view logicalLine() {
         std::string_view first = lines_.next();
         std::string_view current = first;
         bool joined = false;
+        bool softBreak = endsWithSoftBreak(first);
+        std::optional<bool> quotedPrintable;  // known once the colon before the value is read
+        bool colonUnseen = false;             // looked for it already, and nothing new came since
+        auto isQuotedPrintable = [&] {
+            if (!quotedPrintable && !colonUnseen) {
+                t_unfoldingWork += current.size();
+                if (auto p = splitProperty(current))
+                    quotedPrintable = readParams(p->params).quotedPrintable;
+                else
+                    colonUnseen = true;
+            }
+            return quotedPrintable.value_or(false);
+        };
         while (!lines_.atEnd()) {
-            std::string_view next = lines_.peek();
-            if (endsWithSoftBreak(current) && !isRecordBoundary(next) && isQuotedPrintableLine(current)) {
+            const std::string_view next = lines_.peek();
+            std::string_view added;
+            if (softBreak && !isRecordBoundary(next) && isQuotedPrintable()) {
                 if (!joined) joined_.assign(first);
                 joined = true;
-                std::string_view kept = trimBlanks(joined_);
-                joined_.resize(static_cast<std::size_t>(kept.data() - joined_.data()) + kept.size() - 1);
-                joined_ += next;
+                // The blanks after the "=" and the "=" itself go; each blank is passed over once.
+                std::size_t end = joined_.size();
+                while (end > 0 && isBlank(joined_[end - 1]))
+                    --end;
+                t_unfoldingWork += joined_.size() - end;
+                joined_.resize(end - 1);
+                added = next;
+                softBreak = endsWithSoftBreak(added);
             } else if (!next.empty() && isBlank(next.front()) && !inBase64Block_) {
                 if (!joined) joined_.assign(first);
                 joined = true;
-                joined_ += next.substr(1);
+                added = next.substr(1);
+                t_unfoldingWork += added.size();
+                // A line of blanks leaves the end of the joined line as it was.
+                if (!trimBlanks(added).empty()) softBreak = endsWithSoftBreak(added);
             } else {
                 break;
             }
+            joined_ += added;
+            if (added.find(':') != std::string_view::npos) colonUnseen = false;
             lines_.next();
             current = joined_;
         }
@@ -757,5 +793,11 @@ ReadResult parseVcfCode(std::string_view text) {
         text, [&](const Contact& c) { result.contacts.push_back(c); }, result.problems);
     return result;
 }
+
+namespace testing {
+std::size_t unfoldingWork() {
+    return t_unfoldingWork;
+}
+}  // namespace testing
 
 }  // namespace quenlo

@@ -55,4 +55,10 @@ void readVcfCode(std::string_view text, const ContactSink& each, std::vector<Rea
 // records, with the problems met on the way. A text without any record gives no contacts.
 ReadResult parseVcfCode(std::string_view text);
 
+namespace testing {
+// Bytes the reader of this thread has looked at to join continuation lines, so far: a measure of
+// the unfolding's work that does not depend on the machine's speed.
+std::size_t unfoldingWork();
+}  // namespace testing
+
 }  // namespace quenlo

@@ -107,7 +107,20 @@ TEST(CsvFile, ReadsWhatUsersBring) {
          "\xEF\xBB\xBF"
          "a\xFF,1\r\n",
          {{"a\xEF\xBF\xBD", "1"}},
-         {{0, Kind::InvalidBytes}}},
+         {{1, Kind::InvalidBytes}}},
+        {"one bad line of a UTF-8 file is reported where it is",
+         "\xEF\xBB\xBF张三,1\r\nb,5\r\n李四,2\r\n王\xFF,3\r\n",
+         {{"张三", "1"}, {"b", "5"}, {"李四", "2"}, {"王\xEF\xBF\xBD", "3"}},
+         {{4, Kind::InvalidBytes}}},
+        {"code page 936 behind a UTF-8 byte-order mark",
+         "\xEF\xBB\xBF" + gbk("姓名,手机号\r\n张三,1\r\n李四,2\r\n"),
+         {{"张三", "1"}, {"李四", "2"}},
+         {{0, Kind::NotUtf8}}},
+        {"rows of quoted empty cells skipped", "h,p\r\n\"\",\"\"\r\n\"\"\r\na,1\r\n", {{"a", "1"}}, {}},
+        {"four bytes that fuzzing found",
+         "u\n,\"",
+         {},
+         {{1, Kind::TooFewFields, {"u", ""}}, {2, Kind::UnclosedQuote}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,6 +131,14 @@ TEST(CsvFile, ReadsWhatUsersBring) {
         EXPECT_EQ(result.contacts, expected);
         EXPECT_EQ(result.problems, c.problems);
     }
+}
+
+// Bytes that code page 936 lacks would become U+FFFD in the vCard records: kept, but never silently.
+TEST(CsvFile, ReportsNamesThatWillNotComeOutWhole) {
+    const std::string text = "h,p\r\n" + gbk("张") + "\xFF,1\r\nb,2\xFF\r\nc,3\r\n";
+    const auto result = quenlo::parseCsvFile(text);
+    EXPECT_EQ(result.contacts, (std::vector<Contact>{{gbk("张") + "\xFF", "1"}, {"b", "2\xFF"}, {"c", "3"}}));
+    EXPECT_EQ(result.problems, (std::vector<ReadProblem>{{2, Kind::InvalidBytes}, {3, Kind::InvalidBytes}}));
 }
 
 std::vector<Contact> sampleContacts() {

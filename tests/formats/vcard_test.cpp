@@ -138,6 +138,13 @@ const ReadCase kReadCases[] = {
      "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;QUOTED-PRINTABLE:;=e5=bc=\n=a0=e4=\n=b8=89;;;\nTEL;CELL:"
      "9\nEND:VCARD\n",
      {{"张三", "9"}}},
+    {"blanks after a soft break are no part of the name",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0=\r\n      "
+     "\r\nTEL:1\r\nEND:VCARD\r\n",
+     {{"张", "1"}}},
+    {"blanks ending an encoded line dropped, encoded ones kept",
+     "BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE:a b=20 \t\nTEL:1\nEND:VCARD\n",
+     {{"a b ", "1"}}},
     {"GBK charset, raw bytes",
      "BEGIN:VCARD\nN;CHARSET=GBK:\xD5\xC5\xC8\xFD\nTEL:10\nEND:VCARD\n",
      {{"张三", "10"}}},
@@ -290,6 +297,34 @@ TEST(VcardReader, ReportsProblemsWithTheirLines) {
         const auto result = quenlo::parseVcfCode(c.text);
         EXPECT_EQ(result.contacts.size(), c.contacts);
         EXPECT_EQ(result.problems, c.problems);
+    }
+}
+
+// Every physical line is looked at a bounded number of times, however long the logical line it
+// continues: the work per input byte stays the same for short and long runs of continuations.
+TEST(VcardReader, UnfoldingWorkGrowsLinearly) {
+    struct Shape {
+        const char* what;
+        std::string head;
+        std::string continuation;
+    };
+    const Shape shapes[] = {
+        {"folded lines of blanks", "N:a\r\n", std::string(101, ' ') + "\r\n"},
+        {"folded lines ending in a soft break", "N:a=\r\n", " =\r\n"},
+        {"soft breaks without a colon yet", "N;ENCODING=QUOTED-PRINTABLE=\r\n", " a=\r\n"},
+        {"quoted-printable soft breaks", "N;ENCODING=QUOTED-PRINTABLE:=\r\n", "=41=\r\n"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        for (std::size_t lines : {1000u, 16000u}) {
+            std::string text = "BEGIN:VCARD\r\n" + shape.head;
+            for (std::size_t i = 0; i < lines; ++i)
+                text += shape.continuation;
+            text += "TEL:1\r\nEND:VCARD\r\n";
+            const std::size_t before = quenlo::testing::unfoldingWork();
+            EXPECT_EQ(quenlo::parseVcfCode(text).contacts.size(), 1u);
+            EXPECT_LE(quenlo::testing::unfoldingWork() - before, 4 * text.size()) << lines << " lines";
+        }
     }
 }
 
