@@ -1,11 +1,4 @@
 // quenlo-vcf: the conversions of the window, for long lists and scripts.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -185,67 +178,34 @@ std::string displayName(const std::string& input) {
     return input == "-" ? "<stdin>" : input;
 }
 
-// An input's bytes: a regular file is mapped rather than copied, which spares a large file both the
-// copy and the zero-filled buffer it would be read into.
-class Input {
-  public:
-    explicit Input(const std::string& name) {
-        if (name == "-") {
-            if (!readAll(STDIN_FILENO)) throw Stop{kFailure, "cannot read standard input"};
-            return;
-        }
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw Stop{kFailure, errno == ENOENT ? name + ": no such file" : "cannot read " + name};
-        struct stat info {};
-        bool ok = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-        if (ok && S_ISREG(info.st_mode) && info.st_size > 0) {
-            size_ = static_cast<std::size_t>(info.st_size);
-            void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                map_ = map;
-                ::madvise(map_, size_, MADV_SEQUENTIAL);
-            }
-        }
-        if (ok && !map_) ok = readAll(fd);
-        ::close(fd);
-        if (!ok) throw Stop{kFailure, "cannot read " + name};
-    }
-    ~Input() {
-        if (map_) ::munmap(map_, size_);
-    }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
+// An input's bytes, read into memory: a mapped file that shrank meanwhile would end the run with a
+// bus error, and an endless stream is cut off with a reason rather than filling memory.
+std::string readInput(const std::string& name) {
+    int error = 0;
+    std::optional<std::string> bytes =
+        name == "-" ? file_io::readStandardInput(&error) : file_io::readFile(fs::path(name), &error);
+    if (bytes) return std::move(*bytes);
+    if (error == ENOENT) throw Stop{kFailure, name + ": no such file"};
+    throw Stop{kFailure, "cannot read " + displayName(name) + ": " + file_io::describeError(error)};
+}
 
-    std::string_view bytes() const {
-        return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
-    }
+bool toStandardOutput(const std::optional<std::string>& name) {
+    return !name || *name == "-";
+}
 
-  private:
-    bool readAll(int fd) {
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n == 0) return true;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            copy_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
+void writeToStandardOutput(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        throw Stop{kFailure, "cannot write to standard output"};
+}
 
-    void* map_ = nullptr;
-    std::size_t size_ = 0;
-    std::string copy_;
-};
+Stop cannotWrite(const fs::path& name, int error) {
+    return {kFailure, "cannot write " + name.string() + ": " + file_io::describeError(error)};
+}
 
 void writeOutput(const std::optional<std::string>& name, std::string_view bytes) {
-    if (!name || *name == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            throw Stop{kFailure, "cannot write to standard output"};
-        return;
-    }
-    if (!file_io::writeFileAtomically(fs::path(*name), bytes)) throw Stop{kFailure, "cannot write " + *name};
+    if (toStandardOutput(name)) return writeToStandardOutput(bytes);
+    int error = 0;
+    if (!file_io::writeFileAtomically(fs::path(*name), bytes, &error)) throw cannotWrite(*name, error);
 }
 
 // The problems a reader met, as warnings. Every row that was left out or lost its number is named,
@@ -302,17 +262,28 @@ void writeSplit(const Arguments& a, std::span<const Contact> contacts) {
     for (std::size_t first = 0; first < contacts.size(); first += perFile) {
         const fs::path name = partName(*a.output, written + 1);
         const std::size_t count = std::min(perFile, contacts.size() - first);
-        if (!file_io::writeFileAtomically(name, formatVcfCode(contacts.subspan(first, count), a.target)))
-            throw Stop{kFailure, "cannot write " + name.string() + " (" + std::to_string(written) + " file" +
-                                     (written == 1 ? "" : "s") + " written before it)"};
+        int error = 0;
+        if (!file_io::writeFileAtomically(name, formatVcfCode(contacts.subspan(first, count), a.target),
+                                          &error))
+            throw Stop{kFailure, "cannot write " + name.string() + ": " + file_io::describeError(error) +
+                                     " (" + std::to_string(written) + " file" + (written == 1 ? "" : "s") +
+                                     " written before it)"};
         ++written;
         std::cout << name.string() << std::endl;
     }
 }
 
+// A list file's text in code page 936, with a word about what its conversion could not keep.
+std::string listText(const std::string& name) {
+    std::vector<ReadProblem> problems;
+    std::string text = textFileToGbk(readInput(name), &problems);
+    warn(name, problems);
+    return text;
+}
+
 void generate(const Arguments& a) {
-    const std::string names = textFileToGbk(Input(a.inputs[0]).bytes());
-    const std::string numbers = textFileToGbk(Input(a.inputs[1]).bytes());
+    const std::string names = listText(a.inputs[0]);
+    const std::string numbers = listText(a.inputs[1]);
     const ContactList list = contactListFromTexts(names, numbers);
     if (list.names.empty() || list.numbers.empty()) throw Stop{kFailure, "请先输入姓名与手机号码"};
     if (list.names.size() != list.numbers.size()) throw Stop{kFailure, "姓名与手机号码数量要保持一致！"};
@@ -338,9 +309,9 @@ void convert(const Arguments& a, const Conversion& result, std::string_view noth
 }
 
 void csvToVcf(const Arguments& a) {
-    const Input csv(a.inputs[0]);
-    if (!a.split) return convert(a, convertCsvToVcf(csv.bytes(), a.target), "no contact found");
-    const ReadResult read = parseCsvFile(csv.bytes());
+    const std::string csv = readInput(a.inputs[0]);
+    if (!a.split) return convert(a, convertCsvToVcf(csv, a.target), "no contact found");
+    const ReadResult read = parseCsvFile(csv);
     reportProblems(a, read.problems);
     if (read.contacts.empty()) throw Stop{kFailure, displayName(a.inputs[0]) + ": no contact found"};
     writeSplit(a, read.contacts);
@@ -348,25 +319,34 @@ void csvToVcf(const Arguments& a) {
 
 void dedupe(const Arguments& a) {
     // Like generate, read UTF-8 lists (and their byte-order mark) as the code page they are written in.
-    const std::vector<std::string> numbers = splitEntries(textFileToGbk(Input(a.inputs[0]).bytes()));
+    const std::vector<std::string> numbers = splitEntries(listText(a.inputs[0]));
     if (numbers.empty()) throw Stop{kFailure, displayName(a.inputs[0]) + ": no numbers"};
     const std::vector<std::size_t> keep = firstOccurrences(numbers);
     if (!a.names) {
         writeOutput(a.output, linesOf(numbers, keep));
         return;
     }
-    const std::vector<std::string> names = splitEntries(textFileToGbk(Input(*a.names).bytes()));
+    const std::vector<std::string> names = splitEntries(listText(*a.names));
     if (names.size() != numbers.size()) throw Stop{kFailure, "姓名与手机号码数量要保持一致！"};
-    // Names first: if they cannot be written, the numbers stay as they were too.
-    writeOutput(a.namesOut, linesOf(names, keep));
-    writeOutput(a.output, linesOf(numbers, keep));
+    const std::string keptNames = linesOf(names, keep);
+    const std::string keptNumbers = linesOf(numbers, keep);
+    if (toStandardOutput(a.namesOut) || toStandardOutput(a.output)) {
+        // Names first: if they cannot be written, the numbers stay as they were too.
+        writeOutput(a.namesOut, keptNames);
+        writeOutput(a.output, keptNumbers);
+        return;
+    }
+    // The two lists stay paired: both files are replaced, or neither.
+    const file_io::FileContent files[] = {{fs::path(*a.namesOut), keptNames},
+                                          {fs::path(*a.output), keptNumbers}};
+    file_io::WriteFailure failure;
+    if (!file_io::writeFilesAtomically(files, &failure)) throw cannotWrite(failure.path, failure.error);
 }
 
 void sample(const Arguments& a) {
     std::error_code ec;
     if (a.output && fs::is_directory(fs::path(*a.output), ec)) {
-        if (!writeSampleCsvFile(fs::path(*a.output)))
-            throw Stop{kFailure, "cannot write " + sampleCsvFilePath(*a.output).string()};
+        writeOutput(sampleCsvFilePath(*a.output).string(), SampleCsvText);
         return;
     }
     writeOutput(a.output, SampleCsvText);
@@ -386,8 +366,7 @@ int run(const std::vector<std::string>& args) {
     else if (a.command == "csv2vcf")
         csvToVcf(a);
     else if (a.command == "vcf2csv")
-        convert(a, convertVcfToCsv(Input(a.inputs[0]).bytes()),
-                "no vCard record with a name or number found");
+        convert(a, convertVcfToCsv(readInput(a.inputs[0])), "no vCard record with a name or number found");
     else if (a.command == "dedupe")
         dedupe(a);
     else

@@ -1,5 +1,6 @@
 // Runs the built quenlo-vcf on small inputs and checks its bytes, messages and exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,9 +289,9 @@ TEST_F(QuenloVcf, FailsWithoutLeavingAnOutputFile) {
          "quenlo-vcf: text.vcf:1: text outside any vCard record\n"
          "quenlo-vcf: text.vcf: no vCard record with a name or number found\n"},
         {{"vcf2csv", "missing.vcf", "-o", "out"}, "quenlo-vcf: missing.vcf: no such file\n"},
-        {{"csv2vcf", ".", "-o", "out"}, "quenlo-vcf: cannot read .\n"},
+        {{"csv2vcf", ".", "-o", "out"}, "quenlo-vcf: cannot read .: Is a directory\n"},
         {{"dedupe", "-", "-o", "out"}, "quenlo-vcf: <stdin>: no numbers\n"},
-        {{"sample", "-o", "plain/out"}, "quenlo-vcf: cannot write plain/out\n"},
+        {{"sample", "-o", "plain/out"}, "quenlo-vcf: cannot write plain/out: Not a directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -301,6 +302,67 @@ TEST_F(QuenloVcf, FailsWithoutLeavingAnOutputFile) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(fileCount(), files);
     }
+}
+
+// Inputs and targets a hostile tester brings: what the user is told, and what is left untouched.
+TEST_F(QuenloVcf, HostileInputsAndTargets) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("missing.vcf", dir_ / "dangling.vcf");
+    file("n.txt", "A\r\nB\r\nC\r\n");
+    file("p.txt", "1\r\n1\r\n2\r\n");
+    file("mislabelled.csv",
+         "\xEF\xBB\xBF" + quenlo::codepage::utf8ToGbk("姓名,手机号\r\n张三,1\r\n李四,2\r\n"));
+    file("bad-name.csv", "h,p\r\na\xFF,1\r\n");
+    file("fuzzed.csv", "u\n,\"");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a pipe as target is refused",
+         {"sample", "-o", "fifo"},
+         1,
+         "quenlo-vcf: cannot write fifo: not a regular file\n"},
+        {"a dangling link as target makes its file", {"sample", "-o", "dangling.vcf"}, 0, ""},
+        {"two lists stay paired when the second cannot be saved",
+         {"dedupe", "p.txt", "--names", "n.txt", "--names-out", "n.txt", "-o", "nope/p.txt"},
+         1,
+         "quenlo-vcf: cannot write nope/p.txt: No such file or directory\n"},
+        {"code page 936 behind a UTF-8 mark",
+         {"csv2vcf", "mislabelled.csv", "-o", "m.vcf"},
+         0,
+         "quenlo-vcf: mislabelled.csv: marked as UTF-8 but written in GBK: read as GBK\n"},
+        {"a byte code page 936 lacks",
+         {"csv2vcf", "bad-name.csv", "-o", "b.vcf"},
+         0,
+         "quenlo-vcf: bad-name.csv:2: invalid bytes replaced\n"},
+        {"a row of one quoted empty cell",
+         {"csv2vcf", "fuzzed.csv", "-o", "f.vcf"},
+         1,
+         "quenlo-vcf: fuzzed.csv:1: line with fewer than two fields, skipped\n"
+         "quenlo-vcf: fuzzed.csv:2: double quote never closed\n"
+         "quenlo-vcf: fuzzed.csv: no contact found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.vcf"));
+    EXPECT_EQ(readFile(dir_ / "missing.vcf").value_or(""), quenlo::SampleCsvText);
+    EXPECT_EQ(readFile(dir_ / "n.txt").value_or(""), "A\r\nB\r\nC\r\n");
+    const auto names = quenlo::parseVcfCode(readFile(dir_ / "m.vcf").value_or("")).contacts;
+    EXPECT_EQ(names, (std::vector<quenlo::Contact>{{quenlo::codepage::utf8ToGbk("张三"), "1"},
+                                                   {quenlo::codepage::utf8ToGbk("李四"), "2"}}));
+    EXPECT_FALSE(fs::exists(dir_ / "f.vcf"));
+    std::size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        temporaries += entry.path().filename().string().starts_with(".quenlo-");
+    EXPECT_EQ(temporaries, 0u);
 }
 
 TEST_F(QuenloVcf, DedupeKeepsFirstOccurrencesAndPairs) {
