@@ -43,8 +43,9 @@ void MainWindow::onVcfToCsvClicked() {
     }
     const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter());
     if (!target) return;
-    if (!file_io::writeFileAtomically(*target, conversion.text)) {
-        tell(window_, Message::ConversionFailed);
+    int error = 0;
+    if (!file_io::writeFileAtomically(*target, conversion.text, &error)) {
+        tellSaveFailed(window_, Message::ConversionFailed, error);
         return;
     }
     tell(window_, Message::ConversionSucceeded);
@@ -55,8 +56,13 @@ void MainWindow::onVcfToCsvClicked() {
 // nothing of theirs is overwritten there, and no one else can plant a file of that name.
 void MainWindow::onShowCsvFormatClicked() {
     const std::optional<std::filesystem::path> folder = file_io::privateTemporaryFolder();
-    if (!folder || !writeSampleCsvFile(*folder)) {
+    if (!folder) {
         tell(window_, Message::SaveFailed);
+        return;
+    }
+    int error = 0;
+    if (!writeSampleCsvFile(*folder, &error)) {
+        tellSaveFailed(window_, Message::SaveFailed, error);
         return;
     }
     shell::open(sampleCsvFilePath(*folder).string());

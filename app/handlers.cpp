@@ -95,7 +95,11 @@ void MainWindow::onExportVcfClicked() {
     const auto file = 通用对话框1->ask(ui::FileDialogMode::Save, vcfFilter());
     if (!file) return;
     const std::string bytes = exportBytes(vcfCode, exportTarget());
-    tell(window_, file_io::writeFileAtomically(*file, bytes) ? Message::Saved : Message::SaveFailed);
+    int error = 0;
+    if (file_io::writeFileAtomically(*file, bytes, &error))
+        tell(window_, Message::Saved);
+    else
+        tellSaveFailed(window_, Message::SaveFailed, error);
 }
 
 void MainWindow::onRemoveDuplicateNumbersClicked() {

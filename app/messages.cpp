@@ -1,9 +1,12 @@
 #include "app/messages.h"
 
+#include <cerrno>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/codepage.h"
+#include "platform/file_io.h"
 
 namespace quenlo::app {
 namespace {
@@ -36,6 +39,34 @@ constexpr MessageRow kMessages[] = {
 
 constexpr std::string_view kTitle = "提示";
 
+// Why a save failed, in the user's words: the causes a user can act on have their own line.
+struct SaveFailureReason {
+    int error;
+    std::string_view text;  // UTF-8 here
+};
+
+constexpr SaveFailureReason kSaveFailureReasons[] = {
+    {ENOSPC, "磁盘空间不足"},
+    {EDQUOT, "超出磁盘配额"},
+    {EACCES, "没有写入此位置的权限"},
+    {EPERM, "没有写入此位置的权限"},
+    {EROFS, "磁盘为只读"},
+    {ENOENT, "文件夹不存在"},
+    {ENOTDIR, "路径中有一项不是文件夹"},
+    {EISDIR, "目标是一个文件夹"},
+    {file_io::kNotRegularFile, "目标不是普通文件"},
+    {ENAMETOOLONG, "文件名太长"},
+    {ELOOP, "链接层次太多"},
+    {EFBIG, "文件太大"},
+    {EIO, "磁盘读写错误"},
+};
+
+std::string saveFailureReason(int error) {
+    for (const SaveFailureReason& reason : kSaveFailureReasons)
+        if (reason.error == error) return std::string(reason.text);
+    return "系统错误 " + std::to_string(error);
+}
+
 const MessageRow& rowOf(Message message) {
     for (const MessageRow& row : kMessages)
         if (row.message == message) return row;
@@ -53,6 +84,12 @@ ui::MessageAnswer tell(ui::Window& window, Message message) {
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
     return window.showMessage(codepage::utf8ToGbk(kTitle), question, MessageIcon::Warning,
                               MessageButtons::YesNo);
+}
+
+void tellSaveFailed(ui::Window& window, Message message, int error) {
+    const MessageRow& row = rowOf(message);
+    const std::string text = std::string(row.text) + "\n" + saveFailureReason(error);
+    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), row.icon, row.buttons);
 }
 
 std::string vcfFilter() {

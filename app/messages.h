@@ -31,6 +31,10 @@ ui::MessageAnswer tell(ui::Window& window, Message message);
 // no, in a box titled "提示" like the others; returns Yes or No.
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question);
 
+// A failed save: the message as above, with a second line that says why in Chinese (`error` as
+// file_io gives it: an errno value or file_io::kNotRegularFile).
+void tellSaveFailed(ui::Window& window, Message message, int error);
+
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();
 std::string csvFilter();

@@ -327,8 +327,8 @@ std::filesystem::path sampleCsvFilePath(const std::filesystem::path& folder) {
     return folder / std::filesystem::path(kSampleCsvFileName);
 }
 
-bool writeSampleCsvFile(const std::filesystem::path& folder) {
-    return file_io::writeFileAtomically(sampleCsvFilePath(folder), SampleCsvText);
+bool writeSampleCsvFile(const std::filesystem::path& folder, int* error) {
+    return file_io::writeFileAtomically(sampleCsvFilePath(folder), SampleCsvText, error);
 }
 
 }  // namespace quenlo

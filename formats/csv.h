@@ -69,7 +69,7 @@ Conversion convertVcfToCsv(std::string_view vcf);
 std::filesystem::path sampleCsvFilePath(const std::filesystem::path& folder);
 
 // Writes SampleCsvText into the sample file in `folder`, replacing a file of that name, whole or not
-// at all. Returns false when the file cannot be written.
-bool writeSampleCsvFile(const std::filesystem::path& folder);
+// at all. Returns false when the file cannot be written, with the reason in `error` (see file_io).
+bool writeSampleCsvFile(const std::filesystem::path& folder, int* error = nullptr);
 
 }  // namespace quenlo

@@ -381,8 +381,9 @@ TEST_F(Commands, FailedExportSaysSoAndLeavesTheOldFileAsItWas) {
     window_.按钮_导出VCF->click();
 
     EXPECT_EQ(shownDialogs(),
-              (std::vector<std::string>{"save VCF文件(*.vcf)|*.vcf", "提示: 保存失败！ [warning]",
-                                        "save VCF文件(*.vcf)|*.vcf", "提示: 保存失败！ [warning]"}));
+              (std::vector<std::string>{
+                  "save VCF文件(*.vcf)|*.vcf", "提示: 保存失败！\n路径中有一项不是文件夹 [warning]",
+                  "save VCF文件(*.vcf)|*.vcf", "提示: 保存失败！\n磁盘空间不足 [warning]"}));
     EXPECT_EQ(bytesOf(existing), "the user's earlier export");
     EXPECT_EQ(boxes(), (Boxes{"", "", kAnnBob}));
 }
@@ -576,10 +577,12 @@ TEST_F(Commands, VcfToCsvThatCannotWriteFailsAndLeavesTheOldFileAsItWas) {
     ui::testing::setNextFile(existing);
     window_.按钮_VCF转CSV->click();
 
-    const std::vector<std::string> once{"open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv",
-                                        "提示: 转换失败！ [warning]"};
-    std::vector<std::string> twice = once;
-    twice.insert(twice.end(), once.begin(), once.end());
+    const std::vector<std::string> twice{"open VCF文件(*.vcf)|*.vcf",
+                                         "save CSV文件(*.csv)|*.csv",
+                                         "提示: 转换失败！\n路径中有一项不是文件夹 [warning]",
+                                         "open VCF文件(*.vcf)|*.vcf",
+                                         "save CSV文件(*.csv)|*.csv",
+                                         "提示: 转换失败！\n磁盘空间不足 [warning]"};
     EXPECT_EQ(shownDialogs(), twice);
     EXPECT_EQ(bytesOf(existing), "the user's own sheet");
 }
@@ -636,8 +639,8 @@ TEST_F(SampleCommand, ASampleThatCannotBeWrittenIsReportedAndNotOpened) {
     ::setenv("TMPDIR", (sample / "below a file").c_str(), 1);
     window_.按钮_查看CSV标准格式->click();
 
-    EXPECT_EQ(shownDialogs(),
-              (std::vector<std::string>{"提示: 保存失败！ [warning]", "提示: 保存失败！ [warning]"}));
+    EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"提示: 保存失败！\n磁盘空间不足 [warning]",
+                                                        "提示: 保存失败！ [warning]"}));
     EXPECT_EQ(bytesOf(sample), "an older sample");
     EXPECT_EQ(shell::testing::recordedTargets(), std::vector<std::string>{});
 }
