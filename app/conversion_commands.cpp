@@ -27,6 +27,7 @@ void MainWindow::onCsvToVcfClicked() {
     }
     编辑框_vcf代码区->setText(codeBoxText(std::move(conversion.text), target));
     tell(window_, Message::ConversionSucceeded);
+    reportUnreadableText(conversion.problems);
     reportRejectedRows(*source, conversion.problems);
 }
 
@@ -49,6 +50,7 @@ void MainWindow::onVcfToCsvClicked() {
         return;
     }
     tell(window_, Message::ConversionSucceeded);
+    reportUnreadableText(conversion.problems);
     reportRejectedRows(*source, conversion.problems);
 }
 

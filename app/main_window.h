@@ -102,6 +102,9 @@ class MainWindow {
     // After a conversion that succeeded: tells the rows it left out or whose numbers are lost, and
     // saves them on request (rejects_report.cpp).
     void reportRejectedRows(const std::filesystem::path& source, const std::vector<ReadProblem>& problems);
+    // Before that: a source whose UTF-8 mark was wrong, and the lines whose bytes had to be replaced
+    // (unreadable_text_report.cpp).
+    void reportUnreadableText(const std::vector<ReadProblem>& problems);
 
     void buildControls();
     void fillExportTargets();

@@ -42,8 +42,11 @@ void MainWindow::reportRejectedRows(const std::filesystem::path& source,
     if (askAbout(window_, rejectedRowsReport(rows)) != ui::MessageAnswer::Yes) return;
     const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter(), {}, rejectsFileFor(source));
     if (!target) return;
-    tell(window_, file_io::writeFileAtomically(*target, formatRejectedRows(rows)) ? Message::Saved
-                                                                                  : Message::SaveFailed);
+    int error = 0;
+    if (file_io::writeFileAtomically(*target, formatRejectedRows(rows), &error))
+        tell(window_, Message::Saved);
+    else
+        tellSaveFailed(window_, Message::SaveFailed, error);
 }
 
 }  // namespace quenlo::app

@@ -530,13 +530,31 @@ TEST_F(Commands, VcfToCsvReportsCardsWithoutANumberAfterSuccess) {
     window_.按钮_VCF转CSV->click();
 
     EXPECT_EQ(shownDialogs(),
-              (std::vector<std::string>{"open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv",
-                                        "提示: 转换成功！ [information]",
-                                        "提示: 有 1 行没有转换或号码已损坏：\r\n第 13 行：没有号码\r\n\r\n"
-                                        "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]",
-                                        "save CSV文件(*.csv)|*.csv", "提示: 保存失败！ [warning]"}));
+              (std::vector<std::string>{
+                  "open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]",
+                  "提示: 有 1 行没有转换或号码已损坏：\r\n第 13 行：没有号码\r\n\r\n"
+                  "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]",
+                  "save CSV文件(*.csv)|*.csv", "提示: 保存失败！\n路径中有一项不是文件夹 [warning]"}));
     EXPECT_EQ(bytesOf(folder_ / "out.csv"),
               "Name, Phone Number\r\nAnn,13800000001\r\nBob,13800000002\r\nCy,\r\n");
+}
+
+// A GBK export behind a UTF-8 mark, and a name with a byte GBK lacks: converted, and said so.
+TEST_F(Commands, CsvToVcfTellsOfTextItCouldNotReadAsItStood) {
+    ui::testing::setNextFile(
+        writeFile("mislabelled.csv", "\xEF\xBB\xBF" + gbk("姓名,手机号\r\n张三,13800138000\r\n")));
+    window_.按钮_CSV转VCF->click();
+    ui::testing::setNextFile(
+        writeFile("bad.csv", gbk("姓名,手机号\r\n张三,13800138000\r\n") + "\xFF,13800138001\r\n"));
+    window_.按钮_CSV转VCF->click();
+
+    EXPECT_EQ(shownDialogs(),
+              (std::vector<std::string>{
+                  "open CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]",
+                  "提示: 此文件标为UTF-8编码，实为GBK编码，已按GBK读取。 [warning]",
+                  "open CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]",
+                  "提示: 有 1 行含有无法识别的字符，这些字符已被替换：\r\n第 3 行 [warning]"}));
+    EXPECT_EQ(parseVcfCode(window_.编辑框_vcf代码区->text()).contacts.size(), 2u);
 }
 
 // More than ten rows: the first ten are named, and the rest counted.
