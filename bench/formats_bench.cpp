@@ -61,6 +61,44 @@ void BM_formatVcfCode(benchmark::State& state) {
     report(state, bytes);
 }
 
+// Every target, made into one string as the window does.
+void BM_formatVcfCodeForTarget(benchmark::State& state) {
+    const auto& contacts = contactsOf(1'000'000);
+    const auto target = static_cast<quenlo::VcardTarget>(state.range(1));
+    state.SetLabel(std::string(quenlo::vcardTargetName(target)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string code = quenlo::formatVcfCode(contacts, target);
+        bytes = code.size();
+        benchmark::DoNotOptimize(code.data());
+    }
+    report(state, bytes);
+}
+
+// The records made into one reused buffer of state.range(1) bytes, handed on whenever it fills, as
+// the batch converter saves: no fresh memory is touched for the output.
+void BM_formatVcfCodeInChunks(benchmark::State& state) {
+    const auto& contacts = contactsOf(static_cast<std::size_t>(state.range(0)));
+    const auto chunk = static_cast<std::size_t>(state.range(1));
+    std::string buffer;
+    buffer.reserve(chunk + 4096);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& c : contacts) {
+            quenlo::appendVcardRecord(buffer, c);
+            if (buffer.size() >= chunk) {
+                benchmark::DoNotOptimize(buffer.data());
+                bytes += buffer.size();
+                buffer.clear();
+            }
+        }
+        bytes += buffer.size();
+        buffer.clear();
+    }
+    report(state, bytes);
+}
+
 void BM_parseVcfCode(benchmark::State& state) {
     const std::string code = quenlo::formatVcfCode(contactsOf(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
@@ -136,6 +174,12 @@ void BM_checkNumber(benchmark::State& state) {
 }
 
 BENCHMARK(BM_formatVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_formatVcfCodeForTarget)
+    ->Args({1'000'000, static_cast<int>(quenlo::VcardTarget::Vcard21)})
+    ->Args({1'000'000, static_cast<int>(quenlo::VcardTarget::Vcard21WithoutBirthday)})
+    ->Args({1'000'000, static_cast<int>(quenlo::VcardTarget::Vcard30)})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_formatVcfCodeInChunks)->Args({1'000'000, 4 << 20})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseCsvFile)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dedupe)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

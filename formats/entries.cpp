@@ -15,20 +15,32 @@ using ascii::trimBlanks;
 // Calls `each` with every trimmed, non-blank line of `text`.
 template <typename F>
 void forEachEntry(std::string_view text, F&& each) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        // A plain loop: find_first_of calls memchr once per byte, which a long list feels.
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        std::string_view line = trimBlanks(text.substr(start, end - start));
-        if (!line.empty()) each(line);
-        if (end == text.size()) break;
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
+    EntryCursor entries(text);
+    std::string_view entry;
+    while (entries.next(entry))
+        each(entry);
 }
 
 }  // namespace
+
+bool EntryCursor::next(std::string_view& entry) {
+    while (start_ <= text_.size()) {
+        // A plain loop: find_first_of calls memchr once per byte, which a long list feels.
+        std::size_t end = start_;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
+            ++end;
+        const std::string_view line = trimBlanks(text_.substr(start_, end - start_));
+        if (end == text_.size())
+            start_ = text_.size() + 1;
+        else
+            start_ = end + ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
+        if (!line.empty()) {
+            entry = line;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<std::string> splitEntries(std::string_view text) {
     std::vector<std::string> entries;

@@ -13,6 +13,19 @@ namespace quenlo {
 // Splits at CR LF or LF (a lone CR too), trims surrounding spaces and tabs, drops blank lines.
 std::vector<std::string> splitEntries(std::string_view text);
 
+// Walks the entries of a text one at a time, as splitEntries splits them, without copying them: two
+// lists of a million entries can be paired without holding either as strings.
+class EntryCursor {
+  public:
+    explicit EntryCursor(std::string_view text) : text_(text) {}
+    // The next entry (a view into the text), or false at the end.
+    bool next(std::string_view& entry);
+
+  private:
+    std::string_view text_;
+    std::size_t start_ = 0;
+};
+
 // The number of entries splitEntries would return, without building them.
 std::size_t countEntries(std::string_view text);
 
