@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/record_output.h"
 #include "formats/contact.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
@@ -245,34 +246,6 @@ std::string linesOf(const std::vector<std::string>& entries, const std::vector<s
     return out;
 }
 
-// OUT.vcf gives OUT-001.vcf, OUT-002.vcf, ...: numbered so that they sort in order.
-fs::path partName(const fs::path& output, std::size_t part) {
-    char number[32];
-    std::snprintf(number, sizeof number, "-%03zu", part);
-    fs::path name = output;
-    name.replace_filename(output.stem().string() + number + output.extension().string());
-    return name;
-}
-
-// Files of at most `perFile` contacts, each written whole or not at all and named on standard output
-// once it is in place, so that a failure part-way leaves whole files the user has been told about.
-void writeSplit(const Arguments& a, std::span<const Contact> contacts) {
-    const std::size_t perFile = *a.split;
-    std::size_t written = 0;
-    for (std::size_t first = 0; first < contacts.size(); first += perFile) {
-        const fs::path name = partName(*a.output, written + 1);
-        const std::size_t count = std::min(perFile, contacts.size() - first);
-        int error = 0;
-        if (!file_io::writeFileAtomically(name, formatVcfCode(contacts.subspan(first, count), a.target),
-                                          &error))
-            throw Stop{kFailure, "cannot write " + name.string() + ": " + file_io::describeError(error) +
-                                     " (" + std::to_string(written) + " file" + (written == 1 ? "" : "s") +
-                                     " written before it)"};
-        ++written;
-        std::cout << name.string() << std::endl;
-    }
-}
-
 // A list file's text in code page 936, with a word about what its conversion could not keep.
 std::string listText(const std::string& name) {
     std::vector<ReadProblem> problems;
@@ -281,14 +254,26 @@ std::string listText(const std::string& name) {
     return text;
 }
 
+std::optional<fs::path> outputFile(const std::optional<std::string>& name) {
+    return toStandardOutput(name) ? std::nullopt : std::optional(fs::path(*name));
+}
+
+// The records go out as they are made (see cli/record_output.h), paired straight from the two texts.
 void generate(const Arguments& a) {
     const std::string names = listText(a.inputs[0]);
     const std::string numbers = listText(a.inputs[1]);
-    const ContactList list = contactListFromTexts(names, numbers);
-    if (list.names.empty() || list.numbers.empty()) throw Stop{kFailure, "请先输入姓名与手机号码"};
-    if (list.names.size() != list.numbers.size()) throw Stop{kFailure, "姓名与手机号码数量要保持一致！"};
-    if (a.split) return writeSplit(a, pairContacts(list));
-    writeOutput(a.output, formatVcfCode(pairContacts(list), a.target));
+    const std::size_t nameCount = countEntries(names);
+    const std::size_t numberCount = countEntries(numbers);
+    if (nameCount == 0 || numberCount == 0) throw Stop{kFailure, "请先输入姓名与手机号码"};
+    if (nameCount != numberCount) throw Stop{kFailure, "姓名与手机号码数量要保持一致！"};
+    cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
+    EntryCursor nameEntries(names);
+    EntryCursor numberEntries(numbers);
+    std::string_view name;
+    std::string_view number;
+    while (nameEntries.next(name) && numberEntries.next(number))
+        out.add(name, number);
+    out.commit();
 }
 
 // The problems met in the input, the rejected rows that --rejects saves, and the end of the run
@@ -302,19 +287,46 @@ void reportProblems(const Arguments& a, const std::vector<ReadProblem>& problems
                                  " rows left out or without a usable number (--strict)"};
 }
 
-void convert(const Arguments& a, const Conversion& result, std::string_view nothing) {
-    reportProblems(a, result.problems);
-    if (!result.succeeded()) throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::string(nothing)};
-    writeOutput(a.output, result.text);
+// Reads the input with `read`, handing each contact to `each` as it comes, and reports the problems.
+// What --strict refuses must be known before anything becomes visible, so the input is read once
+// beforehand when the output shows as it is made: on standard output, or as split files that are
+// put in place as they fill. A single file only takes its place at the end anyway.
+template <typename Read>
+void readAndReport(const Arguments& a, std::string_view input, Read read, const ContactSink& each) {
+    std::vector<ReadProblem> problems;
+    const bool checkFirst = a.strict && (a.split || toStandardOutput(a.output));
+    if (checkFirst) {
+        read(
+            input, [](const Contact&) {}, problems);
+        reportProblems(a, problems);
+    }
+    std::vector<ReadProblem> met;
+    read(input, each, met);
+    if (!checkFirst) reportProblems(a, met);
 }
 
 void csvToVcf(const Arguments& a) {
     const std::string csv = readInput(a.inputs[0]);
-    if (!a.split) return convert(a, convertCsvToVcf(csv, a.target), "no contact found");
-    const ReadResult read = parseCsvFile(csv);
-    reportProblems(a, read.problems);
-    if (read.contacts.empty()) throw Stop{kFailure, displayName(a.inputs[0]) + ": no contact found"};
-    writeSplit(a, read.contacts);
+    cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
+    readAndReport(a, csv, readCsvFile, [&](const Contact& c) { out.add(c.name, c.number); });
+    if (out.count() == 0) throw Stop{kFailure, displayName(a.inputs[0]) + ": no contact found"};
+    out.commit();
+}
+
+void vcfToCsv(const Arguments& a) {
+    const std::string vcf = readInput(a.inputs[0]);
+    std::optional<cli::ChunkedOutput> out;  // made with the first contact: nothing is written for none
+    readAndReport(a, vcf, readVcfCode, [&](const Contact& c) {
+        if (!out) {
+            out.emplace(outputFile(a.output));
+            out->text() += kCsvHeaderLine;
+        }
+        appendCsvLine(out->text(), c);
+        out->appended();
+    });
+    if (!out)
+        throw Stop{kFailure, displayName(a.inputs[0]) + ": no vCard record with a name or number found"};
+    out->commit();
 }
 
 void dedupe(const Arguments& a) {
@@ -366,7 +378,7 @@ int run(const std::vector<std::string>& args) {
     else if (a.command == "csv2vcf")
         csvToVcf(a);
     else if (a.command == "vcf2csv")
-        convert(a, convertVcfToCsv(readInput(a.inputs[0])), "no vCard record with a name or number found");
+        vcfToCsv(a);
     else if (a.command == "dedupe")
         dedupe(a);
     else
@@ -386,6 +398,9 @@ int main(int argc, char** argv) {
         std::cerr << "quenlo-vcf: " << stop.reason << '\n';
         if (stop.code == kUsageError) std::cerr << "Try 'quenlo-vcf --help'.\n";
         return stop.code;
+    } catch (const cli::OutputFailure& failure) {
+        std::cerr << "quenlo-vcf: " << failure.what() << '\n';
+        return kFailure;
     } catch (const std::bad_alloc&) {
         std::cerr << "quenlo-vcf: out of memory\n";
         return kFailure;

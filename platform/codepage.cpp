@@ -8,10 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quenlo::codepage {
 namespace {
@@ -70,7 +70,10 @@ class Iconv {
         std::size_t srcLeft = in.size();
         bool done = true;
         while (srcLeft > 0) {
-            char* dst = out.room(std::max<std::size_t>(srcLeft * 4, 16));
+            // Room for about as much as is left: text in the scripts we meet grows by at most half on
+            // the way, and the room made here is zero-filled, which a whole file of 4 times its size
+            // (as asked before) would cost in memory and time. Too little only means another round.
+            char* dst = out.room(srcLeft + 16);
             std::size_t dstLeft = out.roomLeft();
             std::size_t r = iconv(h_, &src, &srcLeft, &dst, &dstLeft);
             out.filled(dst);
@@ -88,11 +91,20 @@ class Iconv {
     iconv_t h_;
 };
 
-Iconv& converter(const std::string& to, const std::string& from) {
-    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Iconv>> cache;
-    auto& slot = cache[{to, from}];
-    if (!slot) slot = std::make_unique<Iconv>(to, from);
-    return *slot;
+// Looked up once per name when a million records are written, so the search makes no strings: a
+// thread uses a handful of pairs, found by a short scan.
+Iconv& converter(std::string_view to, std::string_view from) {
+    struct Entry {
+        std::string to;
+        std::string from;
+        std::unique_ptr<Iconv> iconv;
+    };
+    thread_local std::vector<Entry> cache;
+    for (Entry& e : cache)
+        if (e.to == to && e.from == from) return *e.iconv;
+    Entry& added = cache.emplace_back(std::string(to), std::string(from), nullptr);
+    added.iconv = std::make_unique<Iconv>(added.to, added.from);
+    return *added.iconv;
 }
 
 bool isGb18030FourByte(std::string_view s) {

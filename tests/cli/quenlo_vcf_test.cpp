@@ -529,4 +529,25 @@ TEST_F(QuenloVcf, SplitThatFailsPartWaySaysWhatWasWritten) {
     EXPECT_EQ(fileCount(), before + 1);  // no temporary file left behind
 }
 
+// Output that shows as it is made (standard output, split files put in place as they fill) shows
+// nothing when --strict refuses the input.
+TEST_F(QuenloVcf, StrictRefusalShowsNothingWhereOutputShowsAsItIsMade) {
+    file("list.csv", "Name,Phone\r\na,13000000001\r\nb,13000000002\r\nc\r\n");
+    const std::size_t before = fileCount();
+    const Outcome toStdout = runTool({"csv2vcf", "list.csv", "--strict"});
+    EXPECT_EQ(toStdout.exitCode, 1);
+    EXPECT_EQ(toStdout.out, "");
+    const Outcome split = runTool({"csv2vcf", "list.csv", "--strict", "--split", "1", "-o", "out.vcf"});
+    EXPECT_EQ(split.exitCode, 1);
+    EXPECT_EQ(split.out, "");
+    EXPECT_EQ(split.err,
+              "quenlo-vcf: list.csv:4: line with fewer than two fields, skipped\n"
+              "quenlo-vcf: list.csv: 1 rows left out or without a usable number (--strict)\n");
+    EXPECT_EQ(fileCount(), before);
+
+    const Outcome lenient = runTool({"csv2vcf", "list.csv", "--split", "1", "-o", "out.vcf"});
+    EXPECT_EQ(lenient.exitCode, 0);
+    EXPECT_EQ(lenient.out, "out-001.vcf\nout-002.vcf\n");
+}
+
 }  // namespace

@@ -1,0 +1,94 @@
+#include "cli/record_output.h"
+
+#include <cstdio>
+
+#include "formats/vcard.h"
+
+namespace quenlo::cli {
+
+ChunkedOutput::ChunkedOutput(const std::optional<std::filesystem::path>& file) {
+    // Room for a whole chunk and the record that passes it, so the buffer never grows again.
+    buffer_.reserve(kChunkBytes + (kChunkBytes >> 4));
+    if (!file) return;
+    name_ = file->string();
+    file_.emplace(*file);
+    if (!file_->ok()) fail(file_->error());
+}
+
+void ChunkedOutput::flush() {
+    if (buffer_.empty()) return;
+    if (file_) {
+        if (!file_->write(buffer_)) fail(file_->error());
+    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+        throw OutputFailure("cannot write to standard output");
+    }
+    buffer_.clear();
+}
+
+void ChunkedOutput::commit() {
+    flush();
+    if (!file_) {
+        if (std::fflush(stdout) != 0) throw OutputFailure("cannot write to standard output");
+        return;
+    }
+    if (!file_->finish() || !file_->commit()) fail(file_->error());
+}
+
+void ChunkedOutput::fail(int error) {
+    if (file_) file_->discard();
+    throw OutputFailure("cannot write " + name_ + ": " + file_io::describeError(error));
+}
+
+std::filesystem::path partName(const std::filesystem::path& output, std::size_t part) {
+    char number[32];
+    std::snprintf(number, sizeof number, "-%03zu", part);
+    std::filesystem::path name = output;
+    name.replace_filename(output.stem().string() + number + output.extension().string());
+    return name;
+}
+
+RecordOutput::RecordOutput(const std::optional<std::filesystem::path>& output, VcardTarget target,
+                           std::optional<std::size_t> perFile, std::ostream& written)
+    : output_(output), target_(target), perFile_(perFile), written_(written) {}
+
+void RecordOutput::add(std::string_view name, std::string_view number) {
+    guarded([&] {
+        if (!out_) open();
+        appendVcardRecord(out_->text(), name, number, target_);
+        out_->appended();
+    });
+    ++count_;
+    if (perFile_ && ++inFile_ == *perFile_) commit();
+}
+
+void RecordOutput::commit() {
+    if (!out_) return;
+    guarded([&] { out_->commit(); });
+    out_.reset();
+    if (!perFile_) return;
+    ++files_;
+    written_ << part_.string() << std::endl;
+}
+
+void RecordOutput::open() {
+    if (perFile_) {
+        part_ = partName(*output_, files_ + 1);
+        inFile_ = 0;
+    }
+    out_.emplace(perFile_ ? std::optional(part_) : output_);
+}
+
+// A failure in a split output also says how many files are already whole in place.
+template <typename Step>
+void RecordOutput::guarded(Step&& step) {
+    try {
+        step();
+    } catch (const OutputFailure& failure) {
+        out_.reset();
+        if (!perFile_) throw;
+        throw OutputFailure(std::string(failure.what()) + " (" + std::to_string(files_) + " file" +
+                            (files_ == 1 ? "" : "s") + " written before it)");
+    }
+}
+
+}  // namespace quenlo::cli

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "formats/vcard_target.h"
+#include "platform/file_io.h"
+
+// Where the batch converter's output goes while it is being made. The text is made into one reused
+// buffer and handed on a few MiB at a time, so a million records never stand in memory at once: on
+// virtual machines first touching 150 MB of fresh memory costs more kernel time than writing it.
+namespace quenlo::cli {
+
+// A write that failed, with the message for the user ("cannot write OUT.vcf: No space left on
+// device").
+class OutputFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Text for standard output, or for a file that is written whole or not at all: into a temporary
+// file beside it, put in place by commit(). Without commit() (a failure, a refusal found after the
+// text was made) the temporary file is removed and the file at the name stays as it was.
+class ChunkedOutput {
+  public:
+    // How much text is gathered before it is written.
+    static constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
+
+    // Standard output when `file` is nothing.
+    explicit ChunkedOutput(const std::optional<std::filesystem::path>& file);
+
+    // Append to this, then call appended().
+    std::string& text() { return buffer_; }
+    void appended() {
+        if (buffer_.size() >= kChunkBytes) flush();
+    }
+    // Writes the rest and puts the file in place.
+    void commit();
+
+  private:
+    void flush();
+    [[noreturn]] void fail(int error);
+
+    std::optional<file_io::ReplacementFile> file_;
+    std::string name_;
+    std::string buffer_;
+};
+
+// Records to one output or, with `perFile`, to numbered files of at most that many contacts each
+// (OUT.vcf gives OUT-001.vcf, OUT-002.vcf, ...). Each file is written whole or not at all and its
+// name goes to `written` once it is in place, so a failure part-way leaves whole files the user has
+// been told about. Nothing is written before the first record.
+class RecordOutput {
+  public:
+    RecordOutput(const std::optional<std::filesystem::path>& output, VcardTarget target,
+                 std::optional<std::size_t> perFile, std::ostream& written);
+
+    void add(std::string_view name, std::string_view number);
+    std::size_t count() const { return count_; }
+    // Puts the last file in place.
+    void commit();
+
+  private:
+    void open();
+    template <typename Step>
+    void guarded(Step&& step);
+
+    std::optional<std::filesystem::path> output_;
+    VcardTarget target_;
+    std::optional<std::size_t> perFile_;
+    std::ostream& written_;
+    std::optional<ChunkedOutput> out_;
+    std::filesystem::path part_;
+    std::size_t inFile_ = 0;
+    std::size_t count_ = 0;
+    std::size_t files_ = 0;
+};
+
+// The name of the `part`-th file of a split output: at least three digits before the extension.
+std::filesystem::path partName(const std::filesystem::path& output, std::size_t part);
+
+}  // namespace quenlo::cli

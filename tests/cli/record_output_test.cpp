@@ -1,0 +1,134 @@
+// The batch converter's output in-process, where a save can be made to fail on cue.
+#include "cli/record_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/vcard.h"
+#include "platform/file_io.h"
+
+namespace fs = std::filesystem;
+using quenlo::Contact;
+using quenlo::VcardTarget;
+using quenlo::cli::ChunkedOutput;
+using quenlo::cli::OutputFailure;
+using quenlo::cli::RecordOutput;
+
+namespace {
+
+class RecordOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quenlo-output-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        quenlo::file_io::testing::failNextWrites(0);
+        quenlo::file_io::testing::failRename(0);
+        fs::remove_all(dir_);
+    }
+
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string bytesOf(const char* name) const {
+        return quenlo::file_io::readFile(dir_ / name).value_or("<unreadable>");
+    }
+
+    fs::path dir_;
+};
+
+std::vector<Contact> contacts(std::size_t count) {
+    std::vector<Contact> list;
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back({"name" + std::to_string(i), std::to_string(13800000000 + i)});
+    return list;
+}
+
+// Enough records for several chunks: the file is the one string the window would make, byte for byte.
+TEST_F(RecordOutputTest, ManyChunksMakeTheSameBytesAsOneString) {
+    const std::vector<Contact> list = contacts(100'000);
+    for (const auto& target : quenlo::vcardTargetNames()) {
+        SCOPED_TRACE(target.name);
+        const std::string expected = quenlo::formatVcfCode(list, target.target);
+        ASSERT_GT(expected.size(), 2 * ChunkedOutput::kChunkBytes);
+        std::ostringstream written;
+        RecordOutput out(dir_ / "all.vcf", target.target, std::nullopt, written);
+        for (const auto& c : list)
+            out.add(c.name, c.number);
+        out.commit();
+        EXPECT_EQ(out.count(), list.size());
+        EXPECT_EQ(bytesOf("all.vcf"), expected);
+        EXPECT_EQ(written.str(), "");
+    }
+}
+
+// A save that fails at the end, or output dropped without commit, leaves the earlier file as it was
+// and no temporary file.
+TEST_F(RecordOutputTest, AFailedOrDroppedSaveLeavesTheOldFile) {
+    ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / "old.vcf", "previous"));
+    {
+        std::ostringstream written;
+        RecordOutput dropped(dir_ / "old.vcf", VcardTarget::Vcard21, std::nullopt, written);
+        dropped.add("a", "1");
+    }
+    EXPECT_EQ(bytesOf("old.vcf"), "previous");
+    EXPECT_EQ(files(), std::set<std::string>{"old.vcf"});
+
+    quenlo::file_io::testing::failNextWrites(1);
+    ChunkedOutput out(dir_ / "old.vcf");
+    out.text() += std::string(ChunkedOutput::kChunkBytes + 1, 'x');
+    out.appended();
+    try {
+        out.commit();
+        ADD_FAILURE() << "commit went through";
+    } catch (const OutputFailure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "cannot write " + (dir_ / "old.vcf").string() + ": " +
+                                                   quenlo::file_io::describeError(ENOSPC));
+    }
+    EXPECT_EQ(bytesOf("old.vcf"), "previous");
+    EXPECT_EQ(files(), std::set<std::string>{"old.vcf"});
+}
+
+// The second of three files cannot be put in place: the first is whole and named, the failure says
+// so, and the third is never begun.
+TEST_F(RecordOutputTest, ASplitThatFailsPartWayKeepsTheFilesBefore) {
+    const std::vector<Contact> list = contacts(5);
+    quenlo::file_io::testing::failRename(2);
+    std::ostringstream written;
+    RecordOutput out(dir_ / "out.vcf", VcardTarget::Vcard30, 2, written);
+    std::size_t added = 0;
+    try {
+        for (const auto& c : list) {
+            out.add(c.name, c.number);
+            ++added;
+        }
+        ADD_FAILURE() << "every file was written";
+    } catch (const OutputFailure& failure) {
+        const std::string message = failure.what();
+        EXPECT_EQ(message.rfind("cannot write " + (dir_ / "out-002.vcf").string() + ": ", 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with(" (1 file written before it)")) << message;
+    }
+    EXPECT_EQ(added, 3u);  // the fourth record closed the second file
+    EXPECT_EQ(written.str(), (dir_ / "out-001.vcf").string() + "\n");
+    EXPECT_EQ(files(), std::set<std::string>{"out-001.vcf"});
+    EXPECT_EQ(bytesOf("out-001.vcf"), quenlo::formatVcfCode(std::span(list).first(2), VcardTarget::Vcard30));
+}
+
+TEST(PartName, NumbersBeforeTheExtension) {
+    EXPECT_EQ(quenlo::cli::partName("out.vcf", 1), fs::path("out-001.vcf"));
+    EXPECT_EQ(quenlo::cli::partName("dir/a.b.vcf", 12), fs::path("dir/a.b-012.vcf"));
+    EXPECT_EQ(quenlo::cli::partName("noext", 1000), fs::path("noext-1000"));
+}
+
+}  // namespace
