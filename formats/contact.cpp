@@ -13,7 +13,8 @@ namespace {
 struct ProblemText {
     ReadProblem::Kind kind;
     std::string_view text;
-    bool row = false;  // a row or record left out or without a usable number
+    bool row = false;           // a row or record left out or without a usable number
+    bool stopsReading = false;  // nothing of the file is used after it
 };
 
 constexpr ProblemText kProblemTexts[] = {
@@ -32,6 +33,14 @@ constexpr ProblemText kProblemTexts[] = {
     {ReadProblem::Kind::DamagedNumber,
      "number spoilt by a spreadsheet (scientific notation or cut to 15 digits)", true},
     {ReadProblem::Kind::NotUtf8, "marked as UTF-8 but written in GBK: read as GBK"},
+    {ReadProblem::Kind::BadCell, "cell that cannot be read, left empty"},
+    {ReadProblem::Kind::SpreadsheetDamaged, "damaged spreadsheet or no worksheet in it, nothing read", false,
+     true},
+    {ReadProblem::Kind::SpreadsheetEncrypted, "spreadsheet saved with a password, nothing read", false, true},
+    {ReadProblem::Kind::SpreadsheetTooLarge, "spreadsheet unpacks to more than 256 MiB, refused", false,
+     true},
+    {ReadProblem::Kind::SheetCutOff,
+     "text in the sheet's last possible row: the list was likely cut off there, nothing read", false, true},
 };
 
 }  // namespace
@@ -47,6 +56,12 @@ std::vector<Contact> pairContacts(const ContactList& list) {
     for (std::size_t i = 0; i < n; ++i)
         contacts.push_back({list.names[i], list.numbers[i]});
     return contacts;
+}
+
+bool stopsReading(ReadProblem::Kind kind) {
+    for (const auto& entry : kProblemTexts)
+        if (entry.kind == kind) return entry.stopsReading;
+    return false;
 }
 
 std::string_view describe(ReadProblem::Kind kind) {

@@ -50,6 +50,12 @@ struct ReadProblem {
         NoNumber,            // a contact with a name and no number (still delivered)
         DamagedNumber,       // a number whose digits a spreadsheet destroyed (still delivered)
         NotUtf8,             // a file marked as UTF-8 that is code page 936, read as such
+        BadCell,             // a spreadsheet cell that cannot be read, left empty
+        // A spreadsheet that cannot be read at all. These stop reading: nothing of the file is used.
+        SpreadsheetDamaged,    // not a readable .xlsx or .xls, or without a worksheet
+        SpreadsheetEncrypted,  // saved with a password
+        SpreadsheetTooLarge,   // unpacks to more than kMaxUnpackedBytes
+        SheetCutOff,           // text in the sheet's last possible row: rows beyond it were lost
     };
     std::size_t line = 0;
     Kind kind = Kind::OutsideRecord;
@@ -73,6 +79,8 @@ bool isRowProblem(ReadProblem::Kind kind);
 
 // The row problem a contact that is about to be delivered has, if any: NoNumber or DamagedNumber.
 std::optional<ReadProblem::Kind> numberProblem(const Contact& contact);
+// True for a problem after which the reader delivers nothing of the file.
+bool stopsReading(ReadProblem::Kind kind);
 
 // What a reader delivers: the contacts in the order of the file, and the problems it met.
 struct ReadResult {

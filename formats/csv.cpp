@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "formats/contact_table.h"
 #include "formats/large_buffer.h"
+#include "formats/spreadsheet.h"
 #include "formats/vcard.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
@@ -12,6 +14,19 @@ namespace quenlo {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Excel's and WPS's "Unicode text" is UTF-16 with a byte-order mark.
+struct Utf16Mark {
+    std::string_view mark;
+    std::string_view charset;
+};
+constexpr Utf16Mark kUtf16Marks[] = {{"\xFF\xFE", "UTF-16LE"}, {"\xFE\xFF", "UTF-16BE"}};
+
+const Utf16Mark* utf16MarkOf(std::string_view bytes) {
+    for (const auto& m : kUtf16Marks)
+        if (bytes.starts_with(m.mark)) return &m;
+    return nullptr;
+}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -37,45 +52,51 @@ void appendField(std::string& out, std::string_view field) {
     out += '"';
 }
 
-bool holdsDigit(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Tab-separated text (what spreadsheets save as "text") has tabs and no commas in its first line
+// with text; anything else is comma-separated.
+char separatorOf(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        if (line.find_first_not_of(" \t") != std::string_view::npos) {
+            const bool tabs = line.find('\t') != std::string_view::npos;
+            return tabs && line.find(',') == std::string_view::npos ? '\t' : ',';
+        }
+        start = end + 1;
+    }
+    return ',';
 }
 
-// An RFC 4180 reader over code page 936 text. Byte by byte is safe: the bytes it looks for (comma,
-// double quote, CR, LF, blanks) never occur inside a code page 936 character.
+// An RFC 4180 reader over code page 936 text, with a comma or a tab between fields. Byte by byte
+// is safe: the bytes it looks for (separator, double quote, CR, LF, blanks) never occur inside a
+// code page 936 character.
 class CsvReader {
   public:
     // `checkBytes`: the text is the file's own code page 936, whose invalid bytes nobody has seen yet.
     CsvReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems,
               bool checkBytes)
-        : text_(text), each_(each), problems_(problems), checkBytes_(checkBytes) {}
+        : text_(text),
+          separator_(separatorOf(text)),
+          problems_(problems),
+          table_(each, problems),
+          checkBytes_(checkBytes) {}
 
     void read() {
-        bool first = true;
         while (pos_ < text_.size()) {
             const std::size_t recordLine = line_;
             readRecord();
-            // A blank line, or a row of empty cells as spreadsheets save them (quoted by those that
-            // quote every cell), is no contact.
-            if (contact_.name.empty() && contact_.number.empty()) continue;
-            if (first) {
-                first = false;
-                if (fields_ >= 2 && !holdsDigit(contact_.number)) continue;  // the header
-            }
-            if (fields_ < 2) {
-                problems_.push_back({recordLine, ReadProblem::Kind::TooFewFields, contact_});
-                continue;
-            }
-            if (const auto kind = numberProblem(contact_)) problems_.push_back({recordLine, *kind, contact_});
             // They would turn into U+FFFD on the way to a phone: the user hears of it here.
-            if (checkBytes_ &&
+            if (table_.row(recordLine, contact_, fields_) && checkBytes_ &&
                 !(codepage::readsCleanly(contact_.name) && codepage::readsCleanly(contact_.number)))
                 problem(recordLine, ReadProblem::Kind::InvalidBytes);
-            each_(contact_);
         }
     }
 
   private:
+    // A blank is trimmed around fields; a tab only where it does not separate them.
+    bool isBlank(char c) const { return c == ' ' || (c == '\t' && separator_ != '\t'); }
+
     bool atLineEnd() const { return pos_ >= text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n'; }
 
     void skipLineEnd() {
@@ -99,7 +120,7 @@ class CsvReader {
             field->clear();
             readField(*field);
             ++fields_;
-            if (pos_ < text_.size() && text_[pos_] == ',') {
+            if (pos_ < text_.size() && text_[pos_] == separator_) {
                 ++pos_;
                 continue;
             }
@@ -116,7 +137,7 @@ class CsvReader {
             return;
         }
         const std::size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != ',' && !atLineEnd())
+        while (pos_ < text_.size() && text_[pos_] != separator_ && !atLineEnd())
             ++pos_;
         std::size_t end = pos_;
         while (end > start && isBlank(text_[end - 1]))
@@ -147,11 +168,11 @@ class CsvReader {
             break;
         }
         skipBlanks();
-        if (pos_ < text_.size() && text_[pos_] != ',' && !atLineEnd()) {
+        if (pos_ < text_.size() && text_[pos_] != separator_ && !atLineEnd()) {
             // Excel keeps such text; so do we, rather than lose part of a name.
             problem(line_, ReadProblem::Kind::TextAfterQuote);
             const std::size_t start = pos_;
-            while (pos_ < text_.size() && text_[pos_] != ',' && !atLineEnd())
+            while (pos_ < text_.size() && text_[pos_] != separator_ && !atLineEnd())
                 ++pos_;
             field += text_.substr(start, pos_ - start);
         }
@@ -171,8 +192,9 @@ class CsvReader {
     void problem(std::size_t line, ReadProblem::Kind kind) { problems_.push_back({line, kind}); }
 
     std::string_view text_;
-    const ContactSink& each_;
+    const char separator_;
     std::vector<ReadProblem>& problems_;
+    ContactTable table_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
     std::size_t fields_ = 0;
@@ -230,6 +252,13 @@ void forEachLine(std::string_view text, F&& each) {
     }
 }
 
+// Reports every line of converted text that holds a replacement for bytes that could not be read.
+void reportReplacedLines(std::string_view gbk, std::vector<ReadProblem>& problems) {
+    forEachLine(gbk, [&](std::string_view line, std::size_t number) {
+        if (!codepage::readsCleanly(line)) problems.push_back({number, ReadProblem::Kind::InvalidBytes});
+    });
+}
+
 // A code page 936 export saved with a UTF-8 byte-order mark: most of its lines with non-ASCII bytes
 // are not UTF-8, while the whole reads cleanly as code page 936. Converting it as UTF-8 would
 // replace every name.
@@ -247,6 +276,13 @@ bool isMislabelledGbk(std::string_view body) {
 }  // namespace
 
 std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* problems) {
+    if (const Utf16Mark* utf16 = utf16MarkOf(bytes)) {
+        std::size_t invalid = 0;
+        std::string gbk;
+        codepage::convertCharset(bytes.substr(utf16->mark.size()), utf16->charset, "GBK", gbk, &invalid);
+        if (invalid > 0 && problems) reportReplacedLines(gbk, *problems);
+        return gbk;
+    }
     if (bytes.starts_with(kUtf8ByteOrderMark)) {
         bytes.remove_prefix(kUtf8ByteOrderMark.size());
         if (isMislabelledGbk(bytes)) {
@@ -258,16 +294,16 @@ std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* prob
     }
     std::size_t invalid = 0;
     std::string gbk = codepage::utf8ToGbk(bytes, &invalid);
-    if (invalid > 0 && problems) {
-        forEachLine(gbk, [&](std::string_view line, std::size_t number) {
-            if (!codepage::readsCleanly(line)) problems->push_back({number, ReadProblem::Kind::InvalidBytes});
-        });
-    }
+    if (invalid > 0 && problems) reportReplacedLines(gbk, *problems);
     return gbk;
 }
 
 void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
-    if (!isUtf8Text(text)) {  // read in place: most files are code page 936 already
+    if (const SpreadsheetKind kind = spreadsheetKind(text); kind != SpreadsheetKind::None) {
+        readSpreadsheet(text, kind, each, problems);
+        return;
+    }
+    if (!isUtf8Text(text) && !utf16MarkOf(text)) {  // read in place: most files are code page 936 already
         CsvReader(text, each, problems, true).read();
         return;
     }

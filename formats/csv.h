@@ -41,11 +41,11 @@ void appendCsvField(std::string& out, std::string_view field);
 // Reads the contacts as parseCsvFile does and hands each to `each` as soon as it is read.
 void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems);
 
-// The text of a file in code page 936: UTF-8 (by byte-order mark, or valid UTF-8 holding non-ASCII
-// bytes) is converted, anything else is taken as code page 936 already. A file with the mark whose
-// lines are mostly not UTF-8, yet read cleanly as code page 936, is taken as code page 936 (NotUtf8
-// at line 0): an export saved with the wrong mark. Every line that came out of the conversion with
-// a replacement character is an InvalidBytes problem.
+// The text of a file in code page 936: UTF-16 (by byte-order mark) and UTF-8 (by byte-order mark,
+// or valid UTF-8 holding non-ASCII bytes) are converted, anything else is taken as code page 936 already. A
+// file with the mark whose lines are mostly not UTF-8, yet read cleanly as code page 936, is taken as code
+// page 936 (NotUtf8 at line 0): an export saved with the wrong mark. Every line that came out of the
+// conversion with a replacement character is an InvalidBytes problem.
 std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* problems = nullptr);
 
 // The outcome of a conversion. It fails when the source holds no contact at all; `text` is then
