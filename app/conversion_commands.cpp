@@ -14,9 +14,10 @@
 namespace quenlo::app {
 
 // The VCF code goes into the code box, where export saves it. A file without any contact is a
-// failure too, so the box is never emptied by a file that was not what the user meant.
+// failure too, so the box is never emptied by a file that was not what the user meant. Spreadsheets
+// and UTF-16 text are taken as well, told by their content.
 void MainWindow::onCsvToVcfClicked() {
-    const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, csvFilter());
+    const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, contactTableFilter());
     if (!source) return;
     const auto csv = file_io::readFile(*source);
     const VcardTarget target = exportTarget();

@@ -100,4 +100,8 @@ std::string csvFilter() {
     return codepage::utf8ToGbk("CSV文件(*.csv)|*.csv");
 }
 
+std::string contactTableFilter() {
+    return codepage::utf8ToGbk("CSV文件(*.csv)|*.csv|Excel表格(*.xlsx;*.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*");
+}
+
 }  // namespace quenlo::app

@@ -38,5 +38,7 @@ void tellSaveFailed(ui::Window& window, Message message, int error);
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();
 std::string csvFilter();
+// The source of CSV to VCF: CSV files first, then spreadsheets and all files.
+std::string contactTableFilter();
 
 }  // namespace quenlo::app

@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
     "  quenlo-vcf generate NAMES.txt NUMBERS.txt [--target T] [-o OUT.vcf [--split N]]\n"
     "      pair names and numbers (one per line, by position) into vCard records\n"
     "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
-    "      convert a CSV contact file (name,number per line) into vCard records\n"
+    "      convert a CSV contact file (name,number per line) into vCard records;\n"
+    "      also .xlsx and .xls (first worksheet), UTF-16 and tab-separated text\n"
     "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv] [--rejects FILE] [--strict]\n"
     "      convert a vCard file (2.1, 3.0 or 4.0) into a CSV contact file\n"
     "  quenlo-vcf dedupe NUMBERS.txt [--names NAMES.txt --names-out OUT2.txt] [-o OUT.txt]\n"
@@ -52,7 +53,8 @@ constexpr std::string_view kUsage =
     "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
     "each named on standard error; --rejects writes them to FILE as CSV (name, number, line,\n"
     "problem), and --strict makes any of them a failure with no output written.\n"
-    "Input in UTF-8 (with or without byte-order mark) is converted; output is GBK\n"
+    "Input in UTF-8 (with or without byte-order mark) or UTF-16 (with one) is converted;\n"
+    "output is GBK\n"
     "(vcard30 records: UTF-8).\n"
     "Output files are written whole or not at all.\n"
     "Exit status: 0 success, 1 unreadable input or nothing to convert, 2 usage error.\n";
@@ -291,8 +293,10 @@ void reportProblems(const Arguments& a, const std::vector<ReadProblem>& problems
 // What --strict refuses must be known before anything becomes visible, so the input is read once
 // beforehand when the output shows as it is made: on standard output, or as split files that are
 // put in place as they fill. A single file only takes its place at the end anyway.
+// Returns the problems met.
 template <typename Read>
-void readAndReport(const Arguments& a, std::string_view input, Read read, const ContactSink& each) {
+std::vector<ReadProblem> readAndReport(const Arguments& a, std::string_view input, Read read,
+                                       const ContactSink& each) {
     std::vector<ReadProblem> problems;
     const bool checkFirst = a.strict && (a.split || toStandardOutput(a.output));
     if (checkFirst) {
@@ -303,13 +307,20 @@ void readAndReport(const Arguments& a, std::string_view input, Read read, const 
     std::vector<ReadProblem> met;
     read(input, each, met);
     if (!checkFirst) reportProblems(a, met);
+    return met;
 }
 
 void csvToVcf(const Arguments& a) {
     const std::string csv = readInput(a.inputs[0]);
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
-    readAndReport(a, csv, readCsvFile, [&](const Contact& c) { out.add(c.name, c.number); });
-    if (out.count() == 0) throw Stop{kFailure, displayName(a.inputs[0]) + ": no contact found"};
+    const std::vector<ReadProblem> problems =
+        readAndReport(a, csv, readCsvFile, [&](const Contact& c) { out.add(c.name, c.number); });
+    // A spreadsheet that could not be read has said why; it gives no contact at all.
+    const bool unreadable = std::any_of(problems.begin(), problems.end(),
+                                        [](const ReadProblem& p) { return stopsReading(p.kind); });
+    if (out.count() == 0)
+        throw Stop{kFailure,
+                   displayName(a.inputs[0]) + (unreadable ? ": not converted" : ": no contact found")};
     out.commit();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/shell.h"
 #include "platform/ui/testing.h"
+#include "test_paths.h"
 
 namespace quenlo::app {
 namespace {
@@ -32,6 +33,14 @@ namespace fs = std::filesystem;
 using ui::MessageAnswer;
 using ui::testing::DialogKind;
 using ui::testing::ShownDialog;
+
+// The open dialog of CSV to VCF: CSV files first, then spreadsheets and all files.
+constexpr const char* kOpenContactTable =
+    "open CSV文件(*.csv)|*.csv|Excel表格(*.xlsx;*.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*";
+
+std::string sheetFixture(const char* name) {
+    return file_io::readFile(std::string(QUENLO_TEST_DATA_DIR) + "/sheets/" + name).value_or("");
+}
 
 std::string utf8(std::string_view gbkText) {
     return codepage::gbkToUtf8(gbkText);
@@ -428,7 +437,7 @@ TEST_F(Commands, CsvToVcfOfTheSampleFillsTheCodeBoxWithItsSeventeenContacts) {
     window_.按钮_CSV转VCF->click();
 
     EXPECT_EQ(shownDialogs(),
-              (std::vector<std::string>{"open CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]"}));
+              (std::vector<std::string>{kOpenContactTable, "提示: 转换成功！ [information]"}));
     const std::string code = window_.编辑框_vcf代码区->text();
     const std::vector<Contact> expected = parseCsvFile(SampleCsvText).contacts;
     ASSERT_EQ(expected.size(), 17u);
@@ -436,6 +445,21 @@ TEST_F(Commands, CsvToVcfOfTheSampleFillsTheCodeBoxWithItsSeventeenContacts) {
     EXPECT_EQ(code, formatVcfCode(expected));
     EXPECT_EQ(boxes().names, "names stay");
     EXPECT_EQ(boxes().numbers, "13800000001");
+}
+
+TEST_F(Commands, CsvToVcfTakesASpreadsheetChosenUnderAnyName) {
+    fill({"names stay", "13800000001", "old"});
+    const std::string sheet = sheetFixture("contacts.xls");
+    ui::testing::setNextFile(writeFile("contacts.dat", sheet));
+
+    window_.按钮_CSV转VCF->click();
+
+    EXPECT_EQ(shownDialogs(),
+              (std::vector<std::string>{kOpenContactTable, "提示: 转换成功！ [information]"}));
+    const std::vector<Contact> expected = parseCsvFile(sheet).contacts;
+    ASSERT_EQ(expected.size(), 5u);
+    EXPECT_EQ(window_.编辑框_vcf代码区->text(), formatVcfCode(expected));
+    EXPECT_EQ(boxes().names, "names stay");
 }
 
 TEST_F(Commands, ConversionsThatFindNothingToConvertFailAndChangeNoBox) {
@@ -446,19 +470,27 @@ TEST_F(Commands, ConversionsThatFindNothingToConvertFailAndChangeNoBox) {
         std::optional<fs::path> source;
         std::vector<std::string> dialogs;
     } cases[] = {
-        {"csv dialog cancelled", &MainWindow::按钮_CSV转VCF, std::nullopt, {"open CSV文件(*.csv)|*.csv"}},
+        {"csv dialog cancelled", &MainWindow::按钮_CSV转VCF, std::nullopt, {kOpenContactTable}},
         {"csv file missing",
          &MainWindow::按钮_CSV转VCF,
          folder_ / "missing.csv",
-         {"open CSV文件(*.csv)|*.csv", "提示: 转换失败！ [warning]"}},
+         {kOpenContactTable, "提示: 转换失败！ [warning]"}},
         {"csv file a folder",
          &MainWindow::按钮_CSV转VCF,
          folder_,
-         {"open CSV文件(*.csv)|*.csv", "提示: 转换失败！ [warning]"}},
+         {kOpenContactTable, "提示: 转换失败！ [warning]"}},
         {"csv file with only the header",
          &MainWindow::按钮_CSV转VCF,
          writeFile("header.csv", kCsvHeaderLine),
-         {"open CSV文件(*.csv)|*.csv", "提示: 转换失败！ [warning]"}},
+         {kOpenContactTable, "提示: 转换失败！ [warning]"}},
+        {"damaged spreadsheet",
+         &MainWindow::按钮_CSV转VCF,
+         writeFile("damaged.xlsx", sheetFixture("contacts.xlsx").substr(0, 1500)),
+         {kOpenContactTable, "提示: 转换失败！ [warning]"}},
+        {"spreadsheet cut off at its last row",
+         &MainWindow::按钮_CSV转VCF,
+         writeFile("last-row.xlsx", sheetFixture("last-row.xlsx")),
+         {kOpenContactTable, "提示: 转换失败！ [warning]"}},
         {"vcf dialog cancelled", &MainWindow::按钮_VCF转CSV, std::nullopt, {"open VCF文件(*.vcf)|*.vcf"}},
         {"vcf file missing",
          &MainWindow::按钮_VCF转CSV,

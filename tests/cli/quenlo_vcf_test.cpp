@@ -197,6 +197,18 @@ TEST_F(QuenloVcf, ConvertsBothWays) {
     EXPECT_EQ(phone.out, fixture("vcard/export-3.0.csv"));
 }
 
+TEST_F(QuenloVcf, Csv2vcfTakesSpreadsheetsByTheirContent) {
+    for (const char* sheet : {"sheets/contacts.xlsx", "sheets/contacts.xls"}) {
+        SCOPED_TRACE(sheet);
+        file("list.csv", fixture(sheet));
+        const Outcome r = runTool({"csv2vcf", "list.csv"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, quenlo::formatVcfCode(quenlo::parseCsvFile(fixture(sheet)).contacts));
+        EXPECT_NE(r.out.find("TEL;CELL:13800138000\r\n"), std::string::npos);
+    }
+}
+
 TEST_F(QuenloVcf, WarnsAboutProblemsWithLineNumbers) {
     file("cut.vcf", fixture("vcard/truncated.vcf"));
     const Outcome cut = runTool({"vcf2csv", "cut.vcf"});
@@ -279,6 +291,8 @@ TEST_F(QuenloVcf, FailsWithoutLeavingAnOutputFile) {
     file("header.csv", "Name, Phone Number\r\n");
     file("text.vcf", "no records here\r\n");
     file("plain", "x");
+    file("cut.xlsx", fixture("sheets/contacts.xlsx").substr(0, 1500));
+    file("last-row.xlsx", fixture("sheets/last-row.xlsx"));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -290,6 +304,13 @@ TEST_F(QuenloVcf, FailsWithoutLeavingAnOutputFile) {
          "quenlo-vcf: text.vcf: no vCard record with a name or number found\n"},
         {{"vcf2csv", "missing.vcf", "-o", "out"}, "quenlo-vcf: missing.vcf: no such file\n"},
         {{"csv2vcf", ".", "-o", "out"}, "quenlo-vcf: cannot read .: Is a directory\n"},
+        {{"csv2vcf", "cut.xlsx", "-o", "out"},
+         "quenlo-vcf: cut.xlsx: damaged spreadsheet or no worksheet in it, nothing read\n"
+         "quenlo-vcf: cut.xlsx: not converted\n"},
+        {{"csv2vcf", "last-row.xlsx", "-o", "out"},
+         "quenlo-vcf: last-row.xlsx:1048576: text in the sheet's last possible row: the list was likely cut "
+         "off there, nothing read\n"
+         "quenlo-vcf: last-row.xlsx: not converted\n"},
         {{"dedupe", "-", "-o", "out"}, "quenlo-vcf: <stdin>: no numbers\n"},
         {{"sample", "-o", "plain/out"}, "quenlo-vcf: cannot write plain/out: Not a directory\n"},
     };
