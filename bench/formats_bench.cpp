@@ -1,7 +1,11 @@
 // Speed of the contact file formats at the sizes users bring: a phone book (10,000) and a bulk list
 // (1,000,000).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "formats/number_check.h"
 #include "formats/vcard.h"
 #include "platform/codepage.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -173,6 +178,60 @@ void BM_checkNumber(benchmark::State& state) {
     report(state, bytes);
 }
 
+// The contacts as an .xlsx file of a header and one row per contact, written by libxlsxwriter as a
+// spreadsheet program would: names as shared strings, numbers as number cells.
+const std::string& xlsxOf(std::size_t count) {
+    static std::map<std::size_t, std::string> files;
+    std::string& bytes = files[count];
+    if (!bytes.empty()) return bytes;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quenlo-bench-" + std::to_string(::getpid()) + ".xlsx"))
+            .string();
+    lxw_workbook* book = workbook_new(path.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Name", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Phone Number", nullptr);
+    lxw_row_t row = 1;
+    for (const auto& c : makeContacts(count)) {
+        worksheet_write_string(sheet, row, 0, quenlo::codepage::gbkToUtf8(c.name).c_str(), nullptr);
+        worksheet_write_number(sheet, row, 1, std::stod(c.number), nullptr);
+        ++row;
+    }
+    workbook_close(book);
+    bytes = quenlo::file_io::readFile(path).value_or("");
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// Reading the first worksheet into contacts, as CSV转VCF does before it writes the records.
+void BM_parseXlsxFile(benchmark::State& state) {
+    const std::string& xlsx = xlsxOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto result = quenlo::parseCsvFile(xlsx);
+        benchmark::DoNotOptimize(result.contacts.data());
+    }
+    report(state, xlsx.size());
+}
+
+// The whole conversion of the same rows, from an .xlsx and from the CSV file of the same contacts.
+void BM_convertXlsxToVcf(benchmark::State& state) {
+    const std::string& xlsx = xlsxOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto conversion = quenlo::convertCsvToVcf(xlsx);
+        benchmark::DoNotOptimize(conversion.text.data());
+    }
+    report(state, xlsx.size());
+}
+
+void BM_convertCsvToVcf(benchmark::State& state) {
+    const std::string csv = quenlo::formatCsvFile(makeContacts(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        auto conversion = quenlo::convertCsvToVcf(csv);
+        benchmark::DoNotOptimize(conversion.text.data());
+    }
+    report(state, csv.size());
+}
+
 BENCHMARK(BM_formatVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_formatVcfCodeForTarget)
     ->Args({1'000'000, static_cast<int>(quenlo::VcardTarget::Vcard21)})
@@ -185,5 +244,10 @@ BENCHMARK(BM_parseCsvFile)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillis
 BENCHMARK(BM_dedupe)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 // 100,000 numbers must be classified in well under half a second.
 BENCHMARK(BM_checkNumber)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// 50,000, 100,000 and 200,000 rows, to show the reading stays linear.
+BENCHMARK(BM_parseXlsxFile)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_convertXlsxToVcf)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_convertCsvToVcf)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
