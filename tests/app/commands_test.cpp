@@ -533,7 +533,7 @@ TEST_F(Commands, CsvToVcfReportsRowsLeftOutOrSpoiltAndSavesThemOnRequest) {
     window_.按钮_CSV转VCF->click();
 
     EXPECT_EQ(shownDialogs(),
-              (std::vector<std::string>{"open CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]", report,
+              (std::vector<std::string>{kOpenContactTable, "提示: 转换成功！ [information]", report,
                                         "save CSV文件(*.csv)|*.csv", "提示: 保存成功！ [information]"}));
     ASSERT_EQ(ui::testing::shownDialogs().size(), 5u);
     EXPECT_EQ(ui::testing::shownDialogs()[3].start, folder_ / "list_未转换的行.csv");
@@ -547,8 +547,8 @@ TEST_F(Commands, CsvToVcfReportsRowsLeftOutOrSpoiltAndSavesThemOnRequest) {
     ui::testing::scriptDialogs();
     ui::testing::setNextFile(source);
     window_.按钮_CSV转VCF->click();
-    EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"open CSV文件(*.csv)|*.csv",
-                                                        "提示: 转换成功！ [information]", report}));
+    EXPECT_EQ(shownDialogs(),
+              (std::vector<std::string>{kOpenContactTable, "提示: 转换成功！ [information]", report}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }
 
