@@ -582,9 +582,9 @@ TEST_F(Commands, CsvToVcfTellsOfTextItCouldNotReadAsItStood) {
 
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{
-                  "open CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]",
-                  "提示: 此文件标为UTF-8编码，实为GBK编码，已按GBK读取。 [warning]",
-                  "open CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]",
+                  kOpenContactTable, "提示: 转换成功！ [information]",
+                  "提示: 此文件标为UTF-8编码，实为GBK编码，已按GBK读取。 [warning]", kOpenContactTable,
+                  "提示: 转换成功！ [information]",
                   "提示: 有 1 行含有无法识别的字符，这些字符已被替换：\r\n第 3 行 [warning]"}));
     EXPECT_EQ(parseVcfCode(window_.编辑框_vcf代码区->text()).contacts.size(), 2u);
 }
