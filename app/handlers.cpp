@@ -1,6 +1,9 @@
 // What the window does: one handler per bound event, all bound in bindEvents().
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/export_target.h"
 #include "app/list_commands.h"
@@ -8,10 +11,12 @@
 #include "app/messages.h"
 #include "app/number_marks.h"
 #include "formats/entries.h"
+#include "formats/two_columns.h"
 #include "net/notice_banner.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
+#include "platform/ui/column_paste.h"
 #include "skin/attach_skin.h"
 
 namespace quenlo::app {
@@ -19,6 +24,13 @@ namespace {
 
 // The maker's home page, which "访问官网" opens.
 constexpr const char* kHomePage = "https://www.quenlo.example/";
+
+// Two columns copied out of a sheet: the names for the names box, the numbers for the numbers box.
+std::optional<std::pair<std::string, std::string>> namesAndNumbers(std::string_view pasted) {
+    auto columns = splitTwoColumns(pasted);
+    if (!columns) return std::nullopt;
+    return std::pair{std::move(columns->first), std::move(columns->second)};
+}
 
 }  // namespace
 
@@ -40,6 +52,7 @@ void MainWindow::bindEvents() {
     组合框_导出格式->onSelectionChanged([this] { onExportTargetChanged(); });
 
     编辑框_手机号->onTextChanged([this] { onNumbersChanged(); });
+    ui::pasteIntoBoth(*编辑框_姓名, *编辑框_手机号, namesAndNumbers);
     编辑框_手机号->markLines(numberMark);
     编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("整理号码格式"), [this] { onTidyNumbersChosen(); });
     编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("选中可疑号码"),

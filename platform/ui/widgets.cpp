@@ -77,6 +77,7 @@ void PlainTextBoxWidget::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
+    if (pasteHook && pasteHook(source->text())) return;
     // Replaces a selection, and is one step for undo.
     QTextCursor cursor = textCursor();
     cursor.insertText(source->text());

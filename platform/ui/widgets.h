@@ -69,6 +69,9 @@ class PlainTextBoxWidget : public QPlainTextEdit {
     // Added after a separator at the end of the context menu; owned by the box.
     QList<QAction*> menuCommands;
 
+    // Offered a pasted or dropped text first; returns true when it took the text in itself.
+    std::function<bool(const QString&)> pasteHook;
+
   protected:
     void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
