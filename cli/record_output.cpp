@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "formats/vcard.h"
+#include "platform/memory.h"
 
 namespace quenlo::cli {
 
 ChunkedOutput::ChunkedOutput(const std::optional<std::filesystem::path>& file) {
     // Room for a whole chunk and the record that passes it, so the buffer never grows again.
     buffer_.reserve(kChunkBytes + (kChunkBytes >> 4));
+    memory::preferHugePages(buffer_.data(), buffer_.capacity());
     if (!file) return;
     name_ = file->string();
     file_.emplace(*file);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace quenlo::codepage {
 namespace {
 
@@ -30,6 +32,8 @@ class Output {
         if (bytes_.size() - used_ < size) {
             const std::size_t grown = std::max(bytes_.size() * 2, used_ + size);
             g_roomMade += grown - bytes_.size();
+            bytes_.reserve(grown);
+            memory::preferHugePages(bytes_.data(), bytes_.capacity());
             bytes_.resize(grown);
         }
         return bytes_.data() + used_;

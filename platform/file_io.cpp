@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace quenlo::file_io {
 namespace {
 
@@ -153,6 +155,9 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
         return std::nullopt;
     };
     std::string bytes;
+    // A long list read into 4 KB pages costs a page fault for each; huge pages spare nearly all.
+    bytes.reserve(std::min(sizeHint, limit));
+    memory::preferHugePages(bytes.data(), bytes.capacity());
     bytes.resize(std::min(sizeHint, limit));
     std::size_t used = 0;
     for (;;) {
