@@ -356,7 +356,8 @@ bool isBlankText(std::string_view text) {
 // A line end inside a value (an escaped "\n", "=0D=0A") would split one card over two CSV rows and
 // two box lines: each CR LF, CR or LF becomes one space.
 void flattenLineEnds(std::string& text) {
-    if (text.find_first_of("\r\n") == std::string::npos) return;
+    // A plain test, since find_first_of calls memchr per byte and this runs on every name and number.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) return;
     std::size_t to = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -659,7 +660,14 @@ class VcfReader {
             line = formattedNameLine_;
         } else {
             if (hasName_) {
-                chosen_ = nameFromParts(name_);
+                // Our own records' names, whole: swapped rather than moved, so that neither buffer
+                // is given up and a million records need no new ones.
+                if (name_.find(';') == std::string::npos) {
+                    unescapeValue(name_);
+                    chosen_.swap(name_);
+                } else {
+                    chosen_ = nameFromParts(name_);
+                }
                 line = nameLine_;
             }
             if (isBlankText(chosen_) && hasOrganization_) {
