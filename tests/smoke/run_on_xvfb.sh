@@ -2,6 +2,7 @@
 # Starts the program on a virtual display, checks that its window maps with its title and size,
 # saves a picture of the screen, then presses Esc and checks that the program ends with status 0.
 #   run_on_xvfb.sh BUILD_DIR SCREENSHOT_PNG
+# QUENLO_APP names another program to start (an installed one) than BUILD_DIR/bin/quenlo.
 set -euo pipefail
 if [ $# -ne 2 ]; then
     echo "usage: $0 BUILD_DIR SCREENSHOT_PNG" >&2
@@ -10,7 +11,7 @@ fi
 BUILD_DIR=$(cd "$1" && pwd)
 SHOT=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-APP="$BUILD_DIR/bin/quenlo"
+APP=${QUENLO_APP:-$BUILD_DIR/bin/quenlo}
 TITLE="Quenlo通讯录批量导入工具"
 WIDTH=1000
 HEIGHT=580
