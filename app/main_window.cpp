@@ -90,6 +90,7 @@ MainWindow::MainWindow(Extras extras) : extras_(std::move(extras)) {
     applyLook();
     applyPictures();
     fillExportTargets();
+    applyAccessibleNames();
     bindEvents();
 }
 
@@ -145,8 +146,10 @@ void MainWindow::applyPictures() {
     };
     for (const auto& picture : pictures) {
         const ui::Image image = decodePicture(picture.file, carriedFile(picture.file), std::cerr);
+        const std::string sharpFile = doubleSizeName(picture.file);
+        const ui::Image sharp = decodePicture(sharpFile, carriedFile(sharpFile), std::cerr);
         for (ui::PictureButton* button : picture.buttons)
-            button->setPicture(image);
+            button->setPicture(image, sharp);
     }
     window_.setIcon(decodePicture("icon.ico", carriedFile("icon.ico"), std::cerr));
 }

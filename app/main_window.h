@@ -110,6 +110,7 @@ class MainWindow {
     void fillExportTargets();
     void applyLook();
     void applyPictures();
+    void applyAccessibleNames();
     void bindEvents();
 
     ui::Window window_;

@@ -306,11 +306,16 @@ Application::Application(int& argc, char** argv) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     QApplication::setStyle(new detail::ClassicStyle);
+    detail::installAccessibleFactories();
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
 Application::~Application() {
     delete QApplication::instance();
+}
+
+void Application::setDesktopId(std::string_view id) {
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
 }
 
 int Application::run() {
@@ -452,15 +457,18 @@ void EditBox::textChanged() {
     if (changed_) changed_();
 }
 
-void PictureButton::setPicture(const Image& picture) {
-    auto* button = static_cast<PictureButtonWidget*>(widget());
-    if (picture.isNull()) {
-        button->setPicture(QPixmap());
-        return;
-    }
+static QPixmap toPixmap(const Image& picture) {
+    if (picture.isNull()) return {};
     const QImage image(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
                        QImage::Format_RGBA8888);
-    button->setPicture(QPixmap::fromImage(image.copy()));
+    return QPixmap::fromImage(image.copy());
+}
+
+void PictureButton::setPicture(const Image& picture, const Image& doubleSize) {
+    auto* button = static_cast<PictureButtonWidget*>(widget());
+    QPixmap sharp = picture.isNull() ? QPixmap() : toPixmap(doubleSize);
+    sharp.setDevicePixelRatio(2);
+    button->setPicture(toPixmap(picture), sharp);
 }
 
 bool PictureButton::hasPicture() const {
@@ -541,8 +549,7 @@ std::string Window::title() const {
 
 void Window::setIcon(const Image& icon) {
     if (icon.isNull()) return;
-    const QImage image(icon.rgba.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
-    impl_->frame->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+    impl_->frame->setWindowIcon(QIcon(toPixmap(icon)));
 }
 
 void Window::setFixedOuterSize(int width, int height) {

@@ -72,6 +72,10 @@ class Application {
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // The id of the program's desktop entry, so that the desktop matches its windows to the menu
+    // entry and its icon.
+    static void setDesktopId(std::string_view id);
+
     // Runs the event loop until the last window has closed; returns the exit status.
     int run();
 };
@@ -123,6 +127,11 @@ class VisibleControl : public Control {
 
     // A left-button press on the control itself (the window binds it on a label and a group box).
     void onLeftButtonPress(PressHandler handler);
+
+    // What a screen reader says for the control (accessible.cpp). Without a name of its own a
+    // control is known by its caption or text; a group box always by its caption.
+    void setAccessibleName(std::string_view gbk);
+    void setAccessibleDescription(std::string_view gbk);
 
     // The toolkit's widget, for tests that drive the window by hand; the window's code never needs it.
     QWidget* widget() const { return widget_; }
@@ -184,8 +193,9 @@ class PictureButton : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
 
-    // A null image takes the picture away.
-    void setPicture(const Image& picture);
+    // A null image takes the picture away. `doubleSize`, the same picture drawn at twice the size,
+    // is shown on screens scaled by more than 1, where the picture itself would be blurred up.
+    void setPicture(const Image& picture, const Image& doubleSize = {});
     bool hasPicture() const;
     void onClick(std::function<void()> handler);
     // Clicks it as the user would, raising the click if the button is enabled.

@@ -1,5 +1,6 @@
 #include "platform/ui/widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -28,6 +29,8 @@ GroupBoxWidget::GroupBoxWidget(QWidget* parent) : QWidget(parent) {
 
 void GroupBoxWidget::setCaption(const QString& caption) {
     caption_ = caption;
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
     update();
 }
 
@@ -108,16 +111,26 @@ PictureButtonWidget::PictureButtonWidget(QWidget* parent) : QAbstractButton(pare
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void PictureButtonWidget::setPicture(const QPixmap& picture) {
+void PictureButtonWidget::setPicture(const QPixmap& picture, const QPixmap& sharp) {
+    QStyleOption option;
+    option.initFrom(this);
+    const auto greyed = [&](const QPixmap& pixmap) {
+        if (pixmap.isNull()) return QPixmap();
+        QPixmap grey = style()->generatedIconPixmap(QIcon::Disabled, pixmap, &option);
+        grey.setDevicePixelRatio(pixmap.devicePixelRatio());
+        return grey;
+    };
     picture_ = picture;
-    if (picture.isNull()) {
-        disabledPicture_ = QPixmap();
-    } else {
-        QStyleOption option;
-        option.initFrom(this);
-        disabledPicture_ = style()->generatedIconPixmap(QIcon::Disabled, picture, &option);
-    }
+    disabledPicture_ = greyed(picture);
+    sharpPicture_ = sharp;
+    sharpDisabledPicture_ = greyed(sharp);
     update();
+}
+
+const QPixmap& PictureButtonWidget::pictureToDraw() const {
+    const bool scaled = devicePixelRatioF() > 1.0 && !sharpPicture_.isNull();
+    if (scaled) return isEnabled() ? sharpPicture_ : sharpDisabledPicture_;
+    return isEnabled() ? picture_ : disabledPicture_;
 }
 
 QRect PictureButtonWidget::pictureRect() const {
@@ -157,8 +170,7 @@ void PictureButtonWidget::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &face, &p, this);
 
     const QPoint shift = pressed ? QPoint(1, 1) : QPoint(0, 0);
-    if (!picture_.isNull())
-        p.drawPixmap(pictureRect().translated(shift), isEnabled() ? picture_ : disabledPicture_);
+    if (!picture_.isNull()) p.drawPixmap(pictureRect().translated(shift), pictureToDraw());
 
     const QRect textRect = captionRect().translated(shift);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;

@@ -15,6 +15,9 @@
 
 namespace quenlo::ui::detail {
 
+// Lets the accessibility tree know our own widgets (accessible.cpp); once per process.
+void installAccessibleFactories();
+
 // The face colour of 3-D controls, as the style gives it.
 QColor faceColor(const QWidget* widget);
 
@@ -85,7 +88,8 @@ class PictureButtonWidget : public QAbstractButton {
     static constexpr int kPictureLeft = 3;
 
     explicit PictureButtonWidget(QWidget* parent);
-    void setPicture(const QPixmap& picture);
+    // `sharp`, with a device pixel ratio of 2, is drawn in place of `picture` on a scaled screen.
+    void setPicture(const QPixmap& picture, const QPixmap& sharp = {});
     bool hasPicture() const { return !picture_.isNull(); }
 
     // Where the picture and the caption are drawn, in the button's coordinates, unpressed.
@@ -97,8 +101,13 @@ class PictureButtonWidget : public QAbstractButton {
     bool event(QEvent* event) override;
 
   private:
+    // The picture to draw at the widget's current device pixel ratio.
+    const QPixmap& pictureToDraw() const;
+
     QPixmap picture_;
     QPixmap disabledPicture_;
+    QPixmap sharpPicture_;
+    QPixmap sharpDisabledPicture_;
 };
 
 // A drop-down list of fixed choices whose popup is as wide as its longest choice, even when the box

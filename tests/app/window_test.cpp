@@ -174,13 +174,13 @@ TEST(MainWindowPictures, EveryButtonButTheWebSiteOneHasItsPicture) {
 }
 
 TEST(MainWindowPictures, EveryCarriedPictureDecodes) {
-    ASSERT_EQ(carriedFiles().size(), 9u);
+    ASSERT_EQ(carriedFiles().size(), 17u);
     for (const CarriedFile& file : carriedFiles()) {
         SCOPED_TRACE(std::string(file.name));
         std::ostringstream errors;
         const ui::Image image = decodePicture(file.name, file.bytes, errors);
         EXPECT_EQ(errors.str(), "");
-        const int side = file.name == "icon.ico" ? 256 : 16;
+        const int side = file.name == "icon.ico" ? 256 : file.name.ends_with("@2x.png") ? 32 : 16;
         EXPECT_EQ(image.width, side);
         EXPECT_EQ(image.height, side);
     }

@@ -2,7 +2,8 @@
 # Starts the program on a virtual display, checks that its window maps with its title and size,
 # saves a picture of the screen, then presses Esc and checks that the program ends with status 0.
 #   run_on_xvfb.sh BUILD_DIR SCREENSHOT_PNG
-# QUENLO_APP names another program to start (an installed one) than BUILD_DIR/bin/quenlo.
+# QUENLO_APP names another program to start (an installed one) than BUILD_DIR/bin/quenlo;
+# QUENLO_GRAB_WINDOW=1 saves the window alone rather than the whole screen.
 set -euo pipefail
 if [ $# -ne 2 ]; then
     echo "usage: $0 BUILD_DIR SCREENSHOT_PNG" >&2
@@ -13,8 +14,10 @@ SHOT=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 APP=${QUENLO_APP:-$BUILD_DIR/bin/quenlo}
 TITLE="Quenlo通讯录批量导入工具"
-WIDTH=1000
-HEIGHT=580
+# QT_SCALE_FACTOR (a whole number) scales the window and the screen alike.
+SCALE=${QT_SCALE_FACTOR:-1}
+WIDTH=$((1000 * SCALE))
+HEIGHT=$((580 * SCALE))
 
 fail() {
     echo "smoke: $*" >&2
@@ -44,7 +47,7 @@ trap cleanup EXIT
 
 # A screen a little larger than the window, so the picture is mostly the window.
 exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1100x680x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 $((1100 * SCALE))x$((680 * SCALE))x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 exec 3>&-
 for _ in $(seq 100); do
@@ -78,11 +81,14 @@ SIZE=$(xwininfo -id "$WINDOW" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print
 [ "$SIZE" = "${WIDTH}x${HEIGHT}" ] || fail "window is $SIZE, not ${WIDTH}x${HEIGHT}"
 # Centred on the 1100 x 680 screen.
 CORNER=$(xwininfo -id "$WINDOW" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}')
-[ "$CORNER" = "50,50" ] || fail "window stands at $CORNER, not centred at 50,50"
+MARGIN=$((50 * SCALE))
+[ "$CORNER" = "$MARGIN,$MARGIN" ] || fail "window stands at $CORNER, not centred at $MARGIN,$MARGIN"
 
 sleep 1  # let the first paint land
 mkdir -p "$(dirname "$SHOT")"
-"$GRAB" "$SHOT" || fail "could not save the screenshot"
+GRAB_ARGS=("$SHOT")
+if [ -n "${QUENLO_GRAB_WINDOW:-}" ]; then GRAB_ARGS+=("$WINDOW"); fi
+"$GRAB" "${GRAB_ARGS[@]}" || fail "could not save the screenshot"
 
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key Escape
