@@ -13,13 +13,21 @@
 
 namespace quenlo::app {
 
+void MainWindow::onCsvToVcfClicked() {
+    if (const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, contactTableFilter()))
+        convertCsvFileToVcf(*source);
+}
+
+void MainWindow::onVcfToCsvClicked() {
+    if (const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, vcfFilter()))
+        convertVcfFileToCsv(*source);
+}
+
 // The VCF code goes into the code box, where export saves it. A file without any contact is a
 // failure too, so the box is never emptied by a file that was not what the user meant. Spreadsheets
 // and UTF-16 text are taken as well, told by their content.
-void MainWindow::onCsvToVcfClicked() {
-    const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, contactTableFilter());
-    if (!source) return;
-    const auto csv = file_io::readFile(*source);
+void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
+    const auto csv = file_io::readFile(source);
     const VcardTarget target = exportTarget();
     Conversion conversion = csv ? convertCsvToVcf(*csv, target) : Conversion{};
     if (!conversion.succeeded()) {
@@ -27,22 +35,22 @@ void MainWindow::onCsvToVcfClicked() {
         return;
     }
     编辑框_vcf代码区->setText(codeBoxText(std::move(conversion.text), target));
+    vcfCodeSource_ = source;
     tell(window_, Message::ConversionSucceeded);
     reportUnreadableText(conversion.problems);
-    reportRejectedRows(*source, conversion.problems);
+    reportRejectedRows(source, conversion.problems);
 }
 
 // A source without any record fails before the save dialog, so the user is never asked where to
-// put nothing.
-void MainWindow::onVcfToCsvClicked() {
-    const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, vcfFilter());
-    if (!source) return;
-    const auto vcf = file_io::readFile(*source);
+// put nothing. The CSV file is offered under the source's name.
+void MainWindow::convertVcfFileToCsv(const std::filesystem::path& source) {
+    const auto vcf = file_io::readFile(source);
     const Conversion conversion = vcf ? convertVcfToCsv(*vcf) : Conversion{};
     if (!conversion.succeeded()) {
         tell(window_, Message::ConversionFailed);
         return;
     }
+    通用对话框1->suggestName(std::filesystem::path(source.stem()) += ".csv");
     const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter());
     if (!target) return;
     int error = 0;
@@ -52,7 +60,7 @@ void MainWindow::onVcfToCsvClicked() {
     }
     tell(window_, Message::ConversionSucceeded);
     reportUnreadableText(conversion.problems);
-    reportRejectedRows(*source, conversion.problems);
+    reportRejectedRows(source, conversion.problems);
 }
 
 // The sample goes to the user's own folder in the temporary folder: always writable for them,

@@ -95,6 +95,7 @@ void MainWindow::onGenerateVcfClicked() {
         return;
     }
     编辑框_vcf代码区->setText(codeBoxText(std::move(generation.vcfCode), target));
+    vcfCodeSource_.reset();
     tell(window_, Message::VcfCodeGenerated);
 }
 
@@ -105,6 +106,7 @@ void MainWindow::onExportVcfClicked() {
         tell(window_, Message::GenerateVcfCodeFirst);
         return;
     }
+    通用对话框1->suggestName(suggestedVcfName());
     const auto file = 通用对话框1->ask(ui::FileDialogMode::Save, vcfFilter());
     if (!file) return;
     const std::string bytes = exportBytes(vcfCode, exportTarget());

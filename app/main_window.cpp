@@ -92,6 +92,7 @@ MainWindow::MainWindow(Extras extras) : extras_(std::move(extras)) {
     fillExportTargets();
     applyAccessibleNames();
     bindEvents();
+    bindFileDrops();
 }
 
 MainWindow::~MainWindow() = default;

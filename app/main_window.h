@@ -98,6 +98,13 @@ class MainWindow {
     // The target chosen in 组合框_导出格式.
     VcardTarget exportTarget() const;
 
+    // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
+    // file is converted into the VCF code box, a .vcf file into a CSV file. One file at a time.
+    void openFiles(const std::vector<std::filesystem::path>& files);
+    // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
+    void convertCsvFileToVcf(const std::filesystem::path& source);
+    void convertVcfFileToCsv(const std::filesystem::path& source);
+
   private:
     // After a conversion that succeeded: tells the rows it left out or whose numbers are lost, and
     // saves them on request (rejects_report.cpp).
@@ -112,9 +119,16 @@ class MainWindow {
     void applyPictures();
     void applyAccessibleNames();
     void bindEvents();
+    void bindFileDrops();
+    // Replaces a list box's text with the lines of a dropped text file.
+    void takeTextFile(ui::EditBox& box, const std::filesystem::path& file);
+    // "通讯录.vcf", or the source's name when the code box holds a converted CSV file.
+    std::filesystem::path suggestedVcfName() const;
 
     ui::Window window_;
     Extras extras_;
+    // The CSV file whose contacts the VCF code box holds; nothing once the code is generated.
+    std::optional<std::filesystem::path> vcfCodeSource_;
     // Last, so that a fetch still running is cancelled before the controls it reports to go.
     std::unique_ptr<net::NoticeBanner> noticeBanner_;
 };

@@ -35,6 +35,9 @@ constexpr MessageRow kMessages[] = {
     {Message::EnterNumbersFirst, "请确认已输入电话号码", MessageIcon::Warning, MessageButtons::Ok},
     {Message::ConversionSucceeded, "转换成功！", MessageIcon::Information, MessageButtons::Ok},
     {Message::ConversionFailed, "转换失败！", MessageIcon::Warning, MessageButtons::Ok},
+    {Message::OneFileAtATime, "一次只能打开一个文件，已打开第一个文件。", MessageIcon::Information,
+     MessageButtons::Ok},
+    {Message::ReadFailed, "读取文件失败！", MessageIcon::Warning, MessageButtons::Ok},
 };
 
 constexpr std::string_view kTitle = "提示";

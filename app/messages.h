@@ -21,6 +21,8 @@ enum class Message {
     EnterNumbersFirst,     // "请确认已输入电话号码"
     ConversionSucceeded,   // "转换成功！"
     ConversionFailed,      // "转换失败！"
+    OneFileAtATime,        // "一次只能打开一个文件，已打开第一个文件。"
+    ReadFailed,            // "读取文件失败！" (a text file dropped onto a list box)
 };
 
 // Shows the message with its icon and buttons and returns the answer: Yes or No for the question,

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <deque>
+#include <utility>
 
 #include "platform/ui/testing.h"
 #include "platform/ui/text.h"
@@ -98,31 +99,51 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
                                                      const std::filesystem::path& start) {
     const std::vector<Filter> filters = parseFilter(filter);
     const QString suffix = mode == FileDialogMode::Save ? defaultSuffix(filters) : QString();
+    const std::filesystem::path suggested = std::exchange(suggestedName_, {});
+    // Whatever the user chose, the next dialog opens where this one ended.
+    const auto chosen = [this](std::optional<std::filesystem::path> file) {
+        if (file && file->has_parent_path()) setFolder(file->parent_path());
+        return file;
+    };
 
     Script& s = script();
     if (s.on) {
         s.shown.push_back(
             {mode == FileDialogMode::Open ? testing::DialogKind::OpenFile : testing::DialogKind::SaveFile,
-             std::string(title), std::string(filter), MessageIcon::None, MessageButtons::Ok, start});
+             std::string(title), std::string(filter), MessageIcon::None, MessageButtons::Ok, start, folder_,
+             suggested});
         if (s.files.empty()) return std::nullopt;
         std::optional<std::filesystem::path> file = std::move(s.files.front());
         s.files.pop_front();
         if (file) *file = withSuffix(*file, suffix);
-        return file;
+        return chosen(std::move(file));
     }
 
     QFileDialog dialog(owner_.widget(), text::toQString(title));
+    if (!folder_.empty()) dialog.setDirectory(QString::fromStdString(folder_.string()));
+
     dialog.setAcceptMode(mode == FileDialogMode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(mode == FileDialogMode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(qtFilters(filters));
     dialog.setDefaultSuffix(suffix);
-    if (!start.empty()) dialog.selectFile(QString::fromStdString(start.string()));
+    if (!start.empty())
+        dialog.selectFile(QString::fromStdString(start.string()));
+    else if (!suggested.empty())
+        dialog.selectFile(QString::fromStdString(suggested.string()));
     // Desktop dialogs reached through the platform theme may ignore the default suffix; our own
     // dialog adds it, and asks before a typed name replaces a file.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    return chosen(std::filesystem::path(dialog.selectedFiles().front().toStdString()));
+}
+
+void FileDialog::suggestName(std::filesystem::path name) {
+    suggestedName_ = std::move(name).filename();
+}
+
+void FileDialog::setFolder(std::filesystem::path folder) {
+    folder_ = std::move(folder);
 }
 
 MessageAnswer Window::showMessage(std::string_view title, std::string_view text, MessageIcon icon,
@@ -131,7 +152,7 @@ MessageAnswer Window::showMessage(std::string_view title, std::string_view text,
     Script& s = script();
     if (s.on) {
         s.shown.push_back(
-            {testing::DialogKind::Message, std::string(title), std::string(text), icon, buttons, {}});
+            {testing::DialogKind::Message, std::string(title), std::string(text), icon, buttons, {}, {}, {}});
         if (s.answers.empty()) return fallback;
         const MessageAnswer answer = s.answers.front();
         s.answers.pop_front();

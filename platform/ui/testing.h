@@ -20,7 +20,9 @@ struct ShownDialog {
     std::string text;  // the message, or the file dialog's filter
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
-    std::filesystem::path start;  // the file a file dialog proposed
+    std::filesystem::path start;          // the file a file dialog proposed
+    std::filesystem::path folder;         // a file dialog's folder when it opened
+    std::filesystem::path suggestedName;  // and the name it offered
 };
 
 // From now on no message box or file dialog is shown; each takes the next scripted answer of its

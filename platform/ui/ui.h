@@ -247,14 +247,24 @@ class FileDialog : public Control {
 
     // Asks for a file. `filter` is written "description|pattern|description|pattern..." with
     // patterns joined by ';' ("VCF文件(*.vcf)|*.vcf"). In save mode a name typed without an
-    // extension gets the first pattern's extension. Nothing when the user cancelled.
-    // `start` names the file (and folder) the dialog proposes, when not empty.
+    // extension gets the first pattern's extension. Nothing when the user cancelled. The dialog
+    // opens in folder() with the suggested name filled in (the suggestion is used once), or at
+    // `start`, the file (and folder) it proposes, when that is not empty.
     std::optional<std::filesystem::path> ask(FileDialogMode mode, std::string_view filter,
                                              std::string_view title = {},
                                              const std::filesystem::path& start = {});
 
+    // The name the next dialog offers, such as "通讯录.vcf"; a file name, not a path.
+    void suggestName(std::filesystem::path name);
+    // Where the next dialog opens: the folder of the file last chosen, or of a file the user opened
+    // otherwise (passed on the command line, dropped). Empty before either: the working folder.
+    const std::filesystem::path& folder() const { return folder_; }
+    void setFolder(std::filesystem::path folder);
+
   private:
     Window& owner_;
+    std::filesystem::path folder_;
+    std::filesystem::path suggestedName_;
 };
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
