@@ -93,6 +93,7 @@ MainWindow::MainWindow(Extras extras) : extras_(std::move(extras)) {
     applyAccessibleNames();
     bindEvents();
     bindFileDrops();
+    rememberDialogFolder();
 }
 
 MainWindow::~MainWindow() = default;

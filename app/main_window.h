@@ -120,6 +120,7 @@ class MainWindow {
     void applyAccessibleNames();
     void bindEvents();
     void bindFileDrops();
+    void rememberDialogFolder();
     // Replaces a list box's text with the lines of a dropped text file.
     void takeTextFile(ui::EditBox& box, const std::filesystem::path& file);
     // "通讯录.vcf", or the source's name when the code box holds a converted CSV file.

@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/settings.h"
 #include "formats/csv.h"
 #include "platform/ascii.h"
 #include "platform/file_io.h"
@@ -44,6 +45,12 @@ bool firstIsTextFile(const ui::DroppedFiles& files) {
 }
 
 }  // namespace
+
+// The dialogs start where they ended in the last run.
+void MainWindow::rememberDialogFolder() {
+    通用对话框1->setFolder(settings::dialogFolder());
+    通用对话框1->onFolderChanged([](const fs::path& folder) { settings::setDialogFolder(folder); });
+}
 
 // The window takes the files it can convert; the two list boxes take text files, one entry a line.
 void MainWindow::bindFileDrops() {

@@ -4,12 +4,14 @@
 #include <QString>
 
 #include <string>
+#include <system_error>
 
 namespace quenlo::app::settings {
 namespace {
 
 // Stored under the target's script name, which never changes, rather than its place in the list.
 constexpr char kExportTargetKey[] = "export/target";
+constexpr char kDialogFolderKey[] = "dialogs/folder";
 
 QSettings store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quenlo"),
@@ -26,6 +28,17 @@ VcardTarget exportTarget() {
 void setExportTarget(VcardTarget target) {
     QSettings s = store();
     s.setValue(kExportTargetKey, QString::fromUtf8(vcardTargetName(target)));
+}
+
+std::filesystem::path dialogFolder() {
+    const std::filesystem::path folder = store().value(kDialogFolderKey).toString().toStdString();
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) ? folder : std::filesystem::path();
+}
+
+void setDialogFolder(const std::filesystem::path& folder) {
+    QSettings s = store();
+    s.setValue(kDialogFolderKey, QString::fromStdString(folder.string()));
 }
 
 }  // namespace quenlo::app::settings

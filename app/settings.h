@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "formats/vcard_target.h"
 
 // What the window remembers between runs, kept in the user's config folder
@@ -11,5 +13,10 @@ namespace quenlo::app::settings {
 // The target of 生成VCF代码, CSV转VCF and 导出VCF通讯录; vCard 2.1 by default.
 VcardTarget exportTarget();
 void setExportTarget(VcardTarget target);
+
+// The folder the file dialogs opened last; empty when none was stored or it is gone, so that
+// the dialogs open in the working folder.
+std::filesystem::path dialogFolder();
+void setDialogFolder(const std::filesystem::path& folder);
 
 }  // namespace quenlo::app::settings

@@ -143,7 +143,13 @@ void FileDialog::suggestName(std::filesystem::path name) {
 }
 
 void FileDialog::setFolder(std::filesystem::path folder) {
+    if (folder == folder_) return;
     folder_ = std::move(folder);
+    if (folderChanged_) folderChanged_(folder_);
+}
+
+void FileDialog::onFolderChanged(std::function<void(const std::filesystem::path&)> handler) {
+    folderChanged_ = std::move(handler);
 }
 
 MessageAnswer Window::showMessage(std::string_view title, std::string_view text, MessageIcon icon,

@@ -260,11 +260,14 @@ class FileDialog : public Control {
     // otherwise (passed on the command line, dropped). Empty before either: the working folder.
     const std::filesystem::path& folder() const { return folder_; }
     void setFolder(std::filesystem::path folder);
+    // Raised when the folder changes, so that it can be kept for the next run.
+    void onFolderChanged(std::function<void(const std::filesystem::path&)> handler);
 
   private:
     Window& owner_;
     std::filesystem::path folder_;
     std::filesystem::path suggestedName_;
+    std::function<void(const std::filesystem::path&)> folderChanged_;
 };
 
 enum class MessageIcon { None, Information, Warning, Error, Question };

@@ -75,7 +75,10 @@ bool dragAndDrop(QWidget* target, const QList<QUrl>& urls, const QString& text =
 
 class OpenFiles : public ::testing::Test {
   protected:
+    // Each test starts without a stored folder.
     void SetUp() override {
+        std::error_code ignored;
+        fs::remove_all(testing::ApplicationEnvironment::configFolder() / "quenlo", ignored);
         ui::testing::scriptDialogs();
         std::string pattern = (fs::temp_directory_path() / "quenlo-open-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -87,8 +90,8 @@ class OpenFiles : public ::testing::Test {
         fs::remove_all(folder_, ignored);
     }
 
-    fs::path writeFile(const char* name, std::string_view bytes) {
-        const fs::path file = folder_ / name;
+    fs::path writeFile(const char* name, std::string_view bytes) { return writeFile(folder_ / name, bytes); }
+    fs::path writeFile(const fs::path& file, std::string_view bytes) {
         EXPECT_TRUE(file_io::writeFileAtomically(file, bytes));
         return file;
     }
@@ -287,6 +290,29 @@ TEST_F(OpenFiles, DialogsOpenInTheFolderLastUsedAndOfferNames) {
                                   "save '通讯录.vcf' in " + here,
                                   "open '' in " + here,
                               }));
+}
+
+// The next run's dialogs open where this run's ended; a folder gone since is forgotten.
+TEST_F(OpenFiles, TheLastFolderIsKeptForTheNextRun) {
+    const fs::path lists = folder_ / "lists";
+    fs::create_directories(lists);
+    const fs::path csv = writeFile(lists / "a.csv", "Ann,13800000001\r\n");
+    {
+        MainWindow earlier;
+        ui::testing::setNextFile(csv);
+        earlier.按钮_CSV转VCF->click();
+    }
+    {
+        MainWindow later;
+        ui::testing::clearShownDialogs();
+        later.按钮_VCF转CSV->click();
+        EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"open '' in " + lists.string()}));
+    }
+    fs::remove_all(lists);
+    MainWindow afterwards;
+    ui::testing::clearShownDialogs();
+    afterwards.按钮_VCF转CSV->click();
+    EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"open '' in "}));
 }
 
 }  // namespace
