@@ -3,7 +3,9 @@
 # saves a picture of the screen, then presses Esc and checks that the program ends with status 0.
 #   run_on_xvfb.sh BUILD_DIR SCREENSHOT_PNG
 # QUENLO_APP names another program to start (an installed one) than BUILD_DIR/bin/quenlo;
-# QUENLO_GRAB_WINDOW=1 saves the window alone rather than the whole screen.
+# QUENLO_GRAB_WINDOW=1 saves the window alone rather than the whole screen. QUENLO_OPEN_FILE starts
+# the program with that file (as the desktop's "open with" does) and checks that a message box
+# titled 提示 appears once the window is up, then closes it with Enter.
 set -euo pipefail
 if [ $# -ne 2 ]; then
     echo "usage: $0 BUILD_DIR SCREENSHOT_PNG" >&2
@@ -59,7 +61,9 @@ export DISPLAY=":$(head -n1 "$WORK/display")"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-"$APP" >"$WORK/app.log" 2>&1 &
+APP_ARGS=()
+if [ -n "${QUENLO_OPEN_FILE:-}" ]; then APP_ARGS+=("$QUENLO_OPEN_FILE"); fi
+"$APP" "${APP_ARGS[@]}" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
 WINDOW=
@@ -89,6 +93,23 @@ mkdir -p "$(dirname "$SHOT")"
 GRAB_ARGS=("$SHOT")
 if [ -n "${QUENLO_GRAB_WINDOW:-}" ]; then GRAB_ARGS+=("$WINDOW"); fi
 "$GRAB" "${GRAB_ARGS[@]}" || fail "could not save the screenshot"
+
+if [ -n "${QUENLO_OPEN_FILE:-}" ]; then
+    MESSAGE=
+    for _ in $(seq 100); do
+        MESSAGE=$(xdotool search --onlyvisible --name '^提示$' 2>/dev/null | head -n1 || true)
+        [ -n "$MESSAGE" ] && break
+        sleep 0.1
+    done
+    [ -n "$MESSAGE" ] || fail "no message box appeared for $QUENLO_OPEN_FILE"
+    xdotool windowfocus --sync "$MESSAGE" 2>/dev/null || true
+    xdotool key Return
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    ! xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1 || fail "Enter did not close the message box"
+fi
 
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key Escape
