@@ -99,7 +99,8 @@ class MainWindow {
     VcardTarget exportTarget() const;
 
     // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
-    // file is converted into the VCF code box, a .vcf file into a CSV file. One file at a time.
+    // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
+    // file at a time.
     void openFiles(const std::vector<std::filesystem::path>& files);
     // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
     void convertCsvFileToVcf(const std::filesystem::path& source);

@@ -31,6 +31,8 @@ struct OpenRow {
 };
 const OpenRow kOpens[] = {
     {"csv", &MainWindow::convertCsvFileToVcf},
+    {"xlsx", &MainWindow::convertCsvFileToVcf},
+    {"xls", &MainWindow::convertCsvFileToVcf},
     {"vcf", &MainWindow::convertVcfFileToCsv},
 };
 

@@ -115,6 +115,21 @@ TEST_F(OpenFiles, ACsvFileFillsTheCodeBoxAndExportOffersItsName) {
                                                         "save 'quoted.vcf' in " + (kData / "csv").string()}));
 }
 
+// Spreadsheets go the way of CSV files, by either extension.
+TEST_F(OpenFiles, SpreadsheetsFillTheCodeBox) {
+    for (const char* sheet : {"contacts.xlsx", "contacts.xls"}) {
+        SCOPED_TRACE(sheet);
+        window_.编辑框_vcf代码区->setText("");
+        ui::testing::clearShownDialogs();
+        window_.openFiles({kData / "sheets" / sheet});
+        EXPECT_EQ(shownDialogs().front(), "提示: 转换成功！");
+        EXPECT_NE(window_.编辑框_vcf代码区->text().find("BEGIN:VCARD"), std::string::npos);
+    }
+    window_.编辑框_vcf代码区->setText("");
+    EXPECT_TRUE(dragAndDrop(windowArea(), {fileUrl(kData / "sheets" / "contacts.xls")}));
+    EXPECT_NE(window_.编辑框_vcf代码区->text().find("BEGIN:VCARD"), std::string::npos);
+}
+
 TEST_F(OpenFiles, AVcfFileIsConvertedIntoACsvFileUnderItsOwnName) {
     const fs::path target = folder_ / "export-2.1.csv";
     ui::testing::setNextFile(target);
