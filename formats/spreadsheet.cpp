@@ -34,6 +34,12 @@ SpreadsheetKind spreadsheetKind(std::string_view bytes) {
     return SpreadsheetKind::None;
 }
 
+void abandonSheet(Sheet& sheet, ReadProblem::Kind failure) {
+    sheet.rows.clear();
+    sheet.width = 0;
+    if (failure != ReadProblem::Kind::SheetCutOff) sheet.problems.push_back({0, failure});
+}
+
 std::string numberCellText(double value) {
     // Within 2^53 every integer is exact, and a phone number is far below it.
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)

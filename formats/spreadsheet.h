@@ -43,6 +43,10 @@ struct Sheet {
     std::vector<ReadProblem> problems;
 };
 
+// Gives up on a sheet after `failure`: its rows are dropped and the failure reported, unless it is
+// a cut-off, which the reader has already reported with its row.
+void abandonSheet(Sheet& sheet, ReadProblem::Kind failure);
+
 Sheet readXlsxSheet(std::string_view bytes);
 Sheet readXlsSheet(std::string_view bytes);
 

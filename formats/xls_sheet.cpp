@@ -100,11 +100,7 @@ Sheet readXlsSheet(std::string_view bytes) {
     } else if (const auto file = MemoryFile::holding(bytes)) {
         failed = Workbook(file->path()).read(sheet);
     }
-    if (failed) {
-        sheet.rows.clear();
-        sheet.width = 0;
-        if (*failed != Kind::SheetCutOff) sheet.problems.push_back({0, *failed});
-    }
+    if (failed) abandonSheet(sheet, *failed);
     return sheet;
 }
 

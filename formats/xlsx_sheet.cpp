@@ -410,11 +410,7 @@ Sheet readXlsxSheet(std::string_view bytes) {
     Archive archive(bytes);
     const std::optional<Kind> failed =
         archive.opened() ? readFirstSheet(archive, sheet) : Kind::SpreadsheetDamaged;
-    if (failed) {
-        sheet.rows.clear();
-        sheet.width = 0;
-        if (*failed != Kind::SheetCutOff) sheet.problems.push_back({0, *failed});
-    }
+    if (failed) abandonSheet(sheet, *failed);
     return sheet;
 }
 

@@ -34,22 +34,8 @@ std::string bytesOf(const fs::path& file) {
 }
 
 // Each test starts from a config folder without the setting and a scratch folder of its own.
-class ExportTarget : public ::testing::Test {
+class ExportTarget : public testing::ScratchWindowTest {
   protected:
-    void SetUp() override {
-        std::error_code ignored;
-        fs::remove_all(ApplicationEnvironment::configFolder() / "quenlo", ignored);
-        ui::testing::scriptDialogs();
-        std::string pattern = (fs::temp_directory_path() / "quenlo-target-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        ui::testing::stopScriptingDialogs();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     // Chooses as the user does: focus on the closed list, arrow keys.
     static void choose(MainWindow& window, int index) {
         QComboBox* list = listOf(window);
@@ -58,8 +44,6 @@ class ExportTarget : public ::testing::Test {
         while (list->currentIndex() > index)
             QTest::keyClick(list, Qt::Key_Up);
     }
-
-    fs::path folder_;
 };
 
 TEST_F(ExportTarget, OffersTheThreeTargetsWithTheOriginalRecordFirst) {

@@ -73,23 +73,9 @@ bool dragAndDrop(QWidget* target, const QList<QUrl>& urls, const QString& text =
     return drop.isAccepted();
 }
 
-class OpenFiles : public ::testing::Test {
+// Each test starts without a stored folder.
+class OpenFiles : public testing::ScratchWindowTest {
   protected:
-    // Each test starts without a stored folder.
-    void SetUp() override {
-        std::error_code ignored;
-        fs::remove_all(testing::ApplicationEnvironment::configFolder() / "quenlo", ignored);
-        ui::testing::scriptDialogs();
-        std::string pattern = (fs::temp_directory_path() / "quenlo-open-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        ui::testing::stopScriptingDialogs();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     fs::path writeFile(const char* name, std::string_view bytes) { return writeFile(folder_ / name, bytes); }
     fs::path writeFile(const fs::path& file, std::string_view bytes) {
         EXPECT_TRUE(file_io::writeFileAtomically(file, bytes));
@@ -101,7 +87,6 @@ class OpenFiles : public ::testing::Test {
     QWidget* windowArea() { return window_.window().widget(); }
 
     MainWindow window_;
-    fs::path folder_;
 };
 
 // ---- quenlo FILE

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 
 namespace quenlo::app::testing {
@@ -53,5 +54,26 @@ inline QWidget* widgetNamed(MainWindow& window, const char* name) {
     if (!widget) ADD_FAILURE() << "no control named " << name;
     return widget;
 }
+
+// A test that starts without stored settings, with scripted dialogs and a scratch folder of its own
+// (`folder_`), removed afterwards.
+class ScratchWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationEnvironment::configFolder() / "quenlo", ignored);
+        ui::testing::scriptDialogs();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quenlo-scratch-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        ui::testing::stopScriptingDialogs();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::filesystem::path folder_;
+};
 
 }  // namespace quenlo::app::testing
