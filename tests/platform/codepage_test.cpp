@@ -208,6 +208,11 @@ TEST(Codepage, WorkGrowsLinearlyWithBadInput) {
              std::string gbk;
              return cp::convertCharset(s, "UTF-16BE", "GBK", gbk) ? gbk.size() : 0;
          }},
+        {"page text named UTF-8, bad bytes", bad,
+         [](const std::string& s) {
+             std::string gbk;
+             return cp::convertCharset(s, "utf-8", "GBK", gbk) ? gbk.size() : 0;
+         }},
         {"UTF-16LE file, lone surrogates", loneSurrogate,
          [](const std::string& s) {
              std::string gbk;
