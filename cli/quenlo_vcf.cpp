@@ -33,7 +33,7 @@ constexpr std::string_view kUsage =
     "      pair names and numbers (one per line, by position) into vCard records\n"
     "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
     "      convert a CSV contact file (name,number per line) into vCard records;\n"
-    "      also .xlsx and .xls (first worksheet), UTF-16 and tab-separated text\n"
+    "      also .xlsx and .xls (the sheet Excel opens on), UTF-16 and tab-separated text\n"
     "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv] [--rejects FILE] [--strict]\n"
     "      convert a vCard file (2.1, 3.0 or 4.0) into a CSV contact file\n"
     "  quenlo-vcf dedupe NUMBERS.txt [--names NAMES.txt --names-out OUT2.txt] [-o OUT.txt]\n"

@@ -41,6 +41,14 @@ constexpr ProblemText kProblemTexts[] = {
      true},
     {ReadProblem::Kind::SheetCutOff,
      "text in the sheet's last possible row: the list was likely cut off there, nothing read", false, true},
+    {ReadProblem::Kind::SpreadsheetTooOld,
+     "spreadsheet in the format of Excel 2.x to 4.0, which is not read: save it as .xlsx or .xls, nothing "
+     "read",
+     false, true},
+    {ReadProblem::Kind::CellTooLong, "cell longer than 4,096 characters, refused", false, true},
+    {ReadProblem::Kind::SheetTooLarge, "sheet would give more than 256 MiB of rows, refused", false, true},
+    {ReadProblem::Kind::XmlTooDeep, "spreadsheet XML nested deeper than 256 levels, refused", false, true},
+    {ReadProblem::Kind::XmlDoctype, "spreadsheet XML with a document type declaration, refused", false, true},
 };
 
 }  // namespace

@@ -56,6 +56,11 @@ struct ReadProblem {
         SpreadsheetEncrypted,  // saved with a password
         SpreadsheetTooLarge,   // unpacks to more than kMaxUnpackedBytes
         SheetCutOff,           // text in the sheet's last possible row: rows beyond it were lost
+        SpreadsheetTooOld,     // an Excel 2.x to 4.0 file (BIFF2 to BIFF4)
+        CellTooLong,           // a cell longer than kMaxCellCharacters
+        SheetTooLarge,         // rows that would take more than kMaxSheetBytes
+        XmlTooDeep,            // an .xlsx part nested deeper than kMaxXmlDepth
+        XmlDoctype,            // an .xlsx part with a document type declaration
     };
     std::size_t line = 0;
     Kind kind = Kind::OutsideRecord;

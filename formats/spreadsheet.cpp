@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "formats/contact_table.h"
+#include "formats/sheet_readers.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 
@@ -14,6 +15,22 @@ namespace {
 constexpr std::string_view kZipMagic = "PK\x03\x04";
 constexpr std::string_view kEmptyZipMagic = "PK\x05\x06";
 constexpr std::string_view kCompoundFileMagic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// Excel 2.x to 4.0 saved a worksheet as a bare record stream, without a compound file around it:
+// it starts with a BOF record (0x0009, 0x0209 or 0x0409) of 4 or 6 bytes whose second word says
+// what the file holds (worksheet, chart, macro sheet or workspace).
+bool isOldExcelStream(std::string_view bytes) {
+    if (bytes.size() < 8) return false;
+    const auto word = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const unsigned id = word(0);
+    const unsigned length = word(2);
+    const unsigned type = word(6);
+    const bool bof = (id == 0x0009 && length == 4) || ((id == 0x0209 || id == 0x0409) && length == 6);
+    return bof && (type == 0x0010 || type == 0x0020 || type == 0x0040 || type == 0x0100);
+}
 
 // Cell text in the system's code page, blanks around it trimmed as a CSV reader trims a field; an
 // unconvertible character is reported on its row.
@@ -30,14 +47,77 @@ std::string cellToGbk(std::string_view utf8, std::size_t row, std::vector<ReadPr
 
 SpreadsheetKind spreadsheetKind(std::string_view bytes) {
     if (bytes.starts_with(kZipMagic) || bytes.starts_with(kEmptyZipMagic)) return SpreadsheetKind::Xlsx;
-    if (bytes.starts_with(kCompoundFileMagic)) return SpreadsheetKind::Xls;
+    if (bytes.starts_with(kCompoundFileMagic) || isOldExcelStream(bytes)) return SpreadsheetKind::Xls;
     return SpreadsheetKind::None;
 }
 
-void abandonSheet(Sheet& sheet, ReadProblem::Kind failure) {
+std::string_view SheetRow::cell(std::size_t column) const {
+    if (column >= ends_.size()) return {};
+    const std::size_t begin = column == 0 ? 0 : ends_[column - 1];
+    return std::string_view(text_).substr(begin, ends_[column] - begin);
+}
+
+void SheetRow::append(std::string_view text) {
+    text_ += text;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+std::size_t SheetRow::footprint() const {
+    return sizeof(SheetRow) + text_.capacity() + ends_.capacity() * sizeof(std::uint32_t);
+}
+
+void abandonSheet(Sheet& sheet, const ReadProblem& failure) {
     sheet.rows.clear();
     sheet.width = 0;
-    if (failure != ReadProblem::Kind::SheetCutOff) sheet.problems.push_back({0, failure});
+    sheet.problems.push_back(failure);
+}
+
+std::optional<std::size_t> openingSheet(const std::vector<SheetInfo>& sheets, std::size_t active) {
+    const auto opens = [&](std::size_t i) {
+        return sheets[i].visible && sheets[i].kind == SheetKind::Worksheet;
+    };
+    if (active < sheets.size() && opens(active)) return active;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (opens(i)) return i;
+    return std::nullopt;
+}
+
+SheetList listSheets(std::string_view bytes) {
+    switch (spreadsheetKind(bytes)) {
+        case SpreadsheetKind::Xlsx:
+            return listXlsxSheets(bytes);
+        case SpreadsheetKind::Xls:
+            return listXlsSheets(bytes);
+        case SpreadsheetKind::None:
+            break;
+    }
+    return {{}, std::nullopt, {{0, ReadProblem::Kind::SpreadsheetDamaged}}};
+}
+
+namespace {
+
+Sheet readSheetAt(std::string_view bytes, std::optional<std::size_t> index) {
+    switch (spreadsheetKind(bytes)) {
+        case SpreadsheetKind::Xlsx:
+            return readXlsxSheet(bytes, index);
+        case SpreadsheetKind::Xls:
+            return readXlsSheet(bytes, index);
+        case SpreadsheetKind::None:
+            break;
+    }
+    Sheet sheet;
+    abandonSheet(sheet, {0, ReadProblem::Kind::SpreadsheetDamaged});
+    return sheet;
+}
+
+}  // namespace
+
+Sheet readSheet(std::string_view bytes) {
+    return readSheetAt(bytes, std::nullopt);
+}
+
+Sheet readSheet(std::string_view bytes, std::size_t index) {
+    return readSheetAt(bytes, index);
 }
 
 std::string numberCellText(double value) {
@@ -51,13 +131,16 @@ std::string numberCellText(double value) {
 
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
                      std::vector<ReadProblem>& problems) {
-    Sheet sheet = kind == SpreadsheetKind::Xls ? readXlsSheet(bytes) : readXlsxSheet(bytes);
+    Sheet sheet =
+        kind == SpreadsheetKind::Xls ? readXlsSheet(bytes, std::nullopt) : readXlsxSheet(bytes, std::nullopt);
     problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
     ContactTable table(each, problems);
     Contact cells;
     for (const SheetRow& row : sheet.rows) {
-        cells.name = cellToGbk(row.first, row.number, problems);
-        cells.number = cellToGbk(row.second, row.number, problems);
+        // A row with text only past the second column is no contact, nor is it a line of one cell.
+        if (row.cell(0).empty() && row.cell(1).empty()) continue;
+        cells.name = cellToGbk(row.cell(0), row.number, problems);
+        cells.number = cellToGbk(row.cell(1), row.number, problems);
         table.row(row.number, cells, sheet.width);
     }
 }
