@@ -47,7 +47,8 @@ constexpr std::string_view kUsage =
     "               vcard21-nobday  the same without the BDAY line\n"
     "               vcard30         vCard 3.0 in UTF-8, for iPhone and iCloud\n"
     "--split N    write OUT-001.vcf, OUT-002.vcf, ... of at most N contacts each\n"
-    "             and print the name of each file written\n"
+    "             and print the name of each file written; numbered files past the\n"
+    "             last one, left by an earlier run, are removed\n"
     "\n"
     "Without -o the result goes to standard output. '-' as an input reads standard input.\n"
     "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
@@ -122,6 +123,19 @@ std::size_t contactsPerFile(const std::string& text) {
     return value;
 }
 
+bool toStandardOutput(const std::optional<std::string>& name) {
+    return !name || *name == "-";
+}
+
+// An option for a file written must name one: "dir/" and "." name folders, and split files would
+// become "-001.vcf" or the hidden ".-001.vcf" there. The sample alone goes into a folder named.
+void needsFileName(std::string_view option, const std::optional<std::string>& value) {
+    if (!value || *value == "-") return;
+    const fs::path name = fs::path(*value).filename();
+    if (name.empty() || name == "." || name == "..")
+        throw usage(std::string(option) + " needs a file name, not the folder '" + *value + "'");
+}
+
 Arguments parseArguments(const std::vector<std::string>& args) {
     Arguments a;
     if (args.empty()) throw usage("no command given");
@@ -174,7 +188,30 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (fromStdin > 1) throw usage("standard input can be read only once");
     if (a.rejects == "-" && a.output.value_or("-") == "-")
         throw usage("--rejects and the output cannot both go to standard output");
+    if (a.command != "sample") needsFileName("-o", a.output);
+    needsFileName("--names-out", a.namesOut);
+    needsFileName("--rejects", a.rejects);
     return a;
+}
+
+// The rejected rows are written after the input was read and the records were written: over the
+// input they would replace the list with its own bad rows, over the records they would take their
+// place. Names are compared as files, so a link or another spelling is caught too.
+void checkRejectsFile(const Arguments& a) {
+    if (!a.rejects || *a.rejects == "-") return;
+    const fs::path rejects(*a.rejects);
+    for (const auto& in : a.inputs)
+        if (in != "-" && file_io::sameFile(rejects, in))
+            throw usage("--rejects names the input " + in + ", which it would replace");
+    if (toStandardOutput(a.output)) return;
+    const fs::path output(*a.output);
+    if (file_io::sameFile(rejects, output)) throw usage("--rejects and -o name the same file " + *a.rejects);
+    auto folderOf = [](const fs::path& p) {
+        return p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    };
+    if (a.split && cli::partNumber(output, rejects.filename().string()) &&
+        file_io::sameFile(folderOf(rejects), folderOf(output)))
+        throw usage("--rejects names a file of the split output " + *a.rejects);
 }
 
 std::string displayName(const std::string& input) {
@@ -190,10 +227,6 @@ std::string readInput(const std::string& name) {
     if (bytes) return std::move(*bytes);
     if (error == ENOENT) throw Stop{kFailure, name + ": no such file"};
     throw Stop{kFailure, "cannot read " + displayName(name) + ": " + file_io::describeError(error)};
-}
-
-bool toStandardOutput(const std::optional<std::string>& name) {
-    return !name || *name == "-";
 }
 
 void writeToStandardOutput(std::string_view bytes) {
@@ -384,6 +417,7 @@ int run(const std::vector<std::string>& args) {
         }
     }
     const Arguments a = parseArguments(args);
+    checkRejectsFile(a);
     if (a.command == "generate")
         generate(a);
     else if (a.command == "csv2vcf")

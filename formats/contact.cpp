@@ -31,7 +31,9 @@ constexpr ProblemText kProblemTexts[] = {
     {ReadProblem::Kind::TextAfterQuote, "text after a closing double quote, kept"},
     {ReadProblem::Kind::NoNumber, "contact without a number", true},
     {ReadProblem::Kind::DamagedNumber,
-     "number spoilt by a spreadsheet (scientific notation or cut to 15 digits)", true},
+     "number spoilt by a spreadsheet (scientific notation or cut to 15 digits) or holding characters a "
+     "phone cannot read",
+     true},
     {ReadProblem::Kind::NotUtf8, "marked as UTF-8 but written in GBK: read as GBK"},
     {ReadProblem::Kind::BadCell, "cell that cannot be read, left empty"},
     {ReadProblem::Kind::SpreadsheetDamaged, "damaged spreadsheet or no worksheet in it, nothing read", false,

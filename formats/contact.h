@@ -48,7 +48,7 @@ struct ReadProblem {
         UnclosedQuote,       // a CSV field whose opening double quote is never closed
         TextAfterQuote,      // a CSV field with text after its closing double quote
         NoNumber,            // a contact with a name and no number (still delivered)
-        DamagedNumber,       // a number whose digits a spreadsheet destroyed (still delivered)
+        DamagedNumber,       // digits a spreadsheet destroyed, or characters no phone reads (still delivered)
         NotUtf8,             // a file marked as UTF-8 that is code page 936, read as such
         BadCell,             // a spreadsheet cell that cannot be read, left empty
         // A spreadsheet that cannot be read at all. These stop reading: nothing of the file is used.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/large_buffer.h"
+#include "formats/number_check.h"
 #include "formats/vcard30.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
@@ -64,7 +65,7 @@ void appendVcardName(std::string& out, std::string_view name) {
 
 void appendNumber(std::string& out, std::string_view number) {
     const std::size_t start = out.size();
-    out += number;
+    out += telValue(number);
     for (std::size_t i = start; i < out.size(); ++i)
         if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }

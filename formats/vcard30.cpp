@@ -1,5 +1,6 @@
 #include "formats/vcard30.h"
 
+#include "formats/number_check.h"
 #include "platform/codepage.h"
 
 namespace quenlo::vcard30 {
@@ -80,7 +81,7 @@ void appendFoldedLine(std::string& out, std::string_view line) {
 
 void appendRecord(std::string& out, std::string_view name, std::string_view number) {
     const std::string utf8Name = codepage::gbkToUtf8(name);
-    const std::string utf8Number = codepage::gbkToUtf8(number);
+    const std::string telNumber = telValue(number);
     // Names are short: the lines are built here and folded only in the rare case they need it.
     thread_local std::string line;
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
@@ -92,7 +93,7 @@ void appendRecord(std::string& out, std::string_view name, std::string_view numb
     appendTextValue(line, utf8Name);
     appendFoldedLine(out, line);
     line.assign("TEL;TYPE=CELL:");
-    appendNumberValue(line, utf8Number);
+    appendNumberValue(line, telNumber);
     appendFoldedLine(out, line);
     out += "END:VCARD\r\n";
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -129,6 +130,14 @@ TEST_F(QuenloVcf, HelpAndUsageErrors) {
         {{"csv2vcf", "a", "--split", "1e3", "-o", "x"},
          "quenlo-vcf: --split needs a number of contacts, not '1e3'\n"},
         {{"dedupe", "a", "--split", "2", "-o", "x"}, "quenlo-vcf: unknown option '--split' for dedupe\n"},
+        {{"csv2vcf", "a", "-o", "dir/"}, "quenlo-vcf: -o needs a file name, not the folder 'dir/'\n"},
+        {{"generate", "a", "b", "-o", ".", "--split", "2"},
+         "quenlo-vcf: -o needs a file name, not the folder '.'\n"},
+        {{"vcf2csv", "a", "-o", "x/.."}, "quenlo-vcf: -o needs a file name, not the folder 'x/..'\n"},
+        {{"csv2vcf", "a", "--rejects", "dir/", "-o", "x"},
+         "quenlo-vcf: --rejects needs a file name, not the folder 'dir/'\n"},
+        {{"dedupe", "a", "--names", "b", "--names-out", "./"},
+         "quenlo-vcf: --names-out needs a file name, not the folder './'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -335,6 +344,10 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
          "\xEF\xBB\xBF" + quenlo::codepage::utf8ToGbk("姓名,手机号\r\n张三,1\r\n李四,2\r\n"));
     file("bad-name.csv", "h,p\r\na\xFF,1\r\n");
     file("fuzzed.csv", "u\n,\"");
+    // Sparse: past the size limit without taking the disk space, refused before any of it is read.
+    const fs::path huge = file("huge.csv", "");
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(quenlo::file_io::kReadLimit + 1)), 0);
+    file("numbers.csv", gbk("h,p\r\na,１３８００１３８０００\r\nb,13800138000转123\r\n"));
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -365,6 +378,16 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
          "quenlo-vcf: fuzzed.csv:1: line with fewer than two fields, skipped\n"
          "quenlo-vcf: fuzzed.csv:2: double quote never closed\n"
          "quenlo-vcf: fuzzed.csv: no contact found\n"},
+        {"a list larger than any contact list",
+         {"csv2vcf", "huge.csv", "-o", "h.vcf"},
+         1,
+         "quenlo-vcf: cannot read huge.csv: larger than 1024 MiB, more than any contact list\n"},
+        {"numbers in full-width digits and with a Chinese character",
+         {"csv2vcf", "numbers.csv", "-o", "t.vcf"},
+         0,
+         gbk("quenlo-vcf: numbers.csv:3: 13800138000转123: characters a phone cannot read in the number, "
+             "left "
+             "out of it\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -380,10 +403,63 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     EXPECT_EQ(names, (std::vector<quenlo::Contact>{{quenlo::codepage::utf8ToGbk("张三"), "1"},
                                                    {quenlo::codepage::utf8ToGbk("李四"), "2"}}));
     EXPECT_FALSE(fs::exists(dir_ / "f.vcf"));
+    EXPECT_FALSE(fs::exists(dir_ / "h.vcf"));
+    const std::string records = readFile(dir_ / "t.vcf").value_or("");
+    EXPECT_NE(records.find("\r\nTEL;CELL:13800138000\r\n"), std::string::npos) << records;
+    EXPECT_NE(records.find("\r\nTEL;CELL:13800138000123\r\n"), std::string::npos) << records;
     std::size_t temporaries = 0;
     for (const auto& entry : fs::directory_iterator(dir_))
         temporaries += entry.path().filename().string().starts_with(".quenlo-");
     EXPECT_EQ(temporaries, 0u);
+}
+
+// The rejected rows are written last: over an input they would replace the list with its own bad
+// rows, over the records they would take their place. However the same file is named, the run is
+// refused before anything is read or written.
+TEST_F(QuenloVcf, RejectsNeverReplaceAnInputOrTheOutput) {
+    const std::string list = "h,p\r\na,13000000001\r\nb\r\n";
+    file("bad.csv", list);
+    file("card.vcf", kZhangSanRecord);
+    file("old.vcf", "previous");
+    fs::create_symlink("bad.csv", dir_ / "link.csv");
+    fs::create_directory(dir_ / "sub");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"csv2vcf", "bad.csv", "-o", "o.vcf", "--rejects", "bad.csv"},
+         "--rejects names the input bad.csv, which it would replace"},
+        {{"csv2vcf", "bad.csv", "-o", "o.vcf", "--rejects", "link.csv"},
+         "--rejects names the input bad.csv, which it would replace"},
+        {{"csv2vcf", "link.csv", "--rejects", "sub/../bad.csv"},
+         "--rejects names the input link.csv, which it would replace"},
+        {{"vcf2csv", "card.vcf", "--rejects", "./card.vcf"},
+         "--rejects names the input card.vcf, which it would replace"},
+        {{"csv2vcf", "bad.csv", "--rejects", "new.csv", "-o", "new.csv"},
+         "--rejects and -o name the same file new.csv"},
+        {{"csv2vcf", "bad.csv", "--rejects", "old.vcf", "-o", "sub/../old.vcf"},
+         "--rejects and -o name the same file old.vcf"},
+        {{"csv2vcf", "bad.csv", "--rejects", "out-002.vcf", "-o", "out.vcf", "--split", "1"},
+         "--rejects names a file of the split output out-002.vcf"},
+    };
+    const std::size_t before = fileCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "quenlo-vcf: " + c.message + "\nTry 'quenlo-vcf --help'.\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(fileCount(), before);
+        EXPECT_EQ(readFile(dir_ / "bad.csv").value_or(""), list);
+        EXPECT_EQ(readFile(dir_ / "card.vcf").value_or(""), kZhangSanRecord);
+        EXPECT_EQ(readFile(dir_ / "old.vcf").value_or(""), "previous");
+    }
+    // A name that merely looks alike is another file.
+    const Outcome other = runTool({"csv2vcf", "bad.csv", "--rejects", "sub/bad.csv", "-o", "out-1.vcf"});
+    EXPECT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_EQ(readFile(dir_ / "bad.csv").value_or(""), list);
+    EXPECT_EQ(readFile(dir_ / "sub" / "bad.csv").value_or("").find("Name, Phone Number"), 0u);
 }
 
 TEST_F(QuenloVcf, DedupeKeepsFirstOccurrencesAndPairs) {
@@ -548,6 +624,42 @@ TEST_F(QuenloVcf, SplitThatFailsPartWaySaysWhatWasWritten) {
     EXPECT_EQ(readFile(dir_ / "out-001.vcf").value_or(""), quenlo::formatVcfCode(firstTwo));
     EXPECT_FALSE(fs::exists(dir_ / "out-003.vcf"));
     EXPECT_EQ(fileCount(), before + 1);  // no temporary file left behind
+}
+
+// A split output over the parts of an earlier, larger run: once this run's parts are in place the
+// older ones past them go, so the numbered files hold this run's contacts and no others. Files that
+// are no part (another number form, a folder) stay.
+TEST_F(QuenloVcf, SplitRemovesOlderPartsPastItsLastOne) {
+    file("in.csv", csvOf(kFiveContacts));
+    for (const char* name : {"out-006.vcf", "out-007.vcf", "out-0008.vcf", "out-x.vcf"})
+        file(name, "older");
+    fs::create_directory(dir_ / "out-009.vcf");
+    const Outcome r = runTool({"csv2vcf", "in.csv", "--split", "1", "-o", "out.vcf"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "out-001.vcf\nout-002.vcf\nout-003.vcf\nout-004.vcf\nout-005.vcf\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"in.csv", "out-0008.vcf", "out-001.vcf", "out-002.vcf", "out-003.vcf",
+                                        "out-004.vcf", "out-005.vcf", "out-009.vcf", "out-x.vcf"}));
+}
+
+// A split that fails part-way says which parts of an earlier run now follow the new ones.
+TEST_F(QuenloVcf, SplitThatFailsPartWaySaysWhichOlderPartsRemain) {
+    file("in.csv", csvOf(kFiveContacts));
+    for (int part = 1; part <= 7; ++part)
+        file("out-00" + std::to_string(part) + ".vcf", "older");
+    fs::remove(dir_ / "out-002.vcf");
+    fs::create_directory(dir_ / "out-002.vcf");
+    const Outcome r = runTool({"csv2vcf", "in.csv", "--split", "2", "-o", "out.vcf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "out-001.vcf\n");
+    EXPECT_EQ(r.err,
+              "quenlo-vcf: cannot write out-002.vcf: Is a directory (1 file written before it; 5 files from "
+              "out-003.vcf to out-007.vcf are left from an earlier run)\n");
 }
 
 // Output that shows as it is made (standard output, split files put in place as they fill) shows
