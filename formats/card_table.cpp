@@ -98,7 +98,8 @@ std::string_view cardCell(const Card& card, const CardColumn& column) {
         return {};
     }
     if (column.field == CardField::Email)
-        return column.nth < card.emails.size() ? card.emails[column.nth] : "";
+        return column.nth < card.emails.size() ? std::string_view(card.emails[column.nth])
+                                               : std::string_view();
     return *singleField(card, column.field);
 }
 

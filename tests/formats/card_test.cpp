@@ -214,10 +214,14 @@ TEST(CardCsv, EveryFieldQuotedInUtf8WithAMark) {
     quoted.name = gbk("say \"hi\"");
     quoted.phones = {{PhoneKind::Mobile, "+8613912345678"}};
     quoted.note = gbk("一\n二");
-    const std::vector<Card> cards = {quoted};
-    EXPECT_EQ(
-        quenlo::formatCardCsvFile(cards),
-        "\xEF\xBB\xBF\"姓名\",\"手机\",\"备注\"\r\n\"say \"\"hi\"\"\",\"+8613912345678\",\"一\n二\"\r\n");
+    Card mail;
+    mail.name = "m";
+    mail.emails = {"m@x.cn"};
+    const std::vector<Card> cards = {quoted, mail};
+    EXPECT_EQ(quenlo::formatCardCsvFile(cards),
+              "\xEF\xBB\xBF\"姓名\",\"手机\",\"邮箱\",\"备注\"\r\n"
+              "\"say \"\"hi\"\"\",\"+8613912345678\",\"\",\"一\n二\"\r\n"
+              "\"m\",\"\",\"m@x.cn\",\"\"\r\n");
 }
 
 // Each field of a card as each target writes it.
