@@ -37,7 +37,9 @@ constexpr std::string_view kUsage =
     "      pair names and numbers (one per line, by position) into vCard records\n"
     "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
     "      convert a CSV contact file (name,number per line) into vCard records;\n"
-    "      also .xlsx and .xls (first worksheet), UTF-16 and tab-separated text\n"
+    "      also .xlsx and .xls (first worksheet), UTF-16 and tab-separated text; the columns\n"
+    "      that vcf2csv writes (手机2, 住宅电话, 工作电话, 邮箱, 公司, 职务, 备注, 生日...)\n"
+    "      become further TEL lines with their kinds, EMAIL, ORG, TITLE, NOTE and BDAY\n"
     "  quenlo-vcf vcf2csv IN.vcf... [-o OUT.csv|OUT.xlsx] [--all-fields] [--rejects FILE] [--strict]\n"
     "      convert vCard files (2.1, 3.0 or 4.0) into one CSV contact file, read in order;\n"
     "      a contact that an earlier file held (same name, same numbers) is written once.\n"
@@ -326,8 +328,13 @@ std::vector<ReadProblem> readAndReport(const Arguments& a, std::string_view inpu
 void csvToVcf(const Arguments& a) {
     const std::string csv = readInput(a.inputs[0]);
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
+    // A sheet with further fields (the one vcf2csv writes) gives each row's card record.
+    const CardSink cards = [&](const Card& c) { out.add(c); };
+    const auto read = [&](std::string_view text, const ContactSink& each, std::vector<ReadProblem>& met) {
+        readCsvContactsAndCards(text, each, cards, met);
+    };
     const std::vector<ReadProblem> problems =
-        readAndReport(a, csv, readCsvFile, [&](const Contact& c) { out.add(c.name, c.number); });
+        readAndReport(a, csv, read, [&](const Contact& c) { out.add(c.name, c.number); });
     // A spreadsheet that could not be read has said why; it gives no contact at all.
     const bool unreadable = std::any_of(problems.begin(), problems.end(),
                                         [](const ReadProblem& p) { return stopsReading(p.kind); });

@@ -63,6 +63,16 @@ void RecordOutput::add(std::string_view name, std::string_view number) {
     if (perFile_ && ++inFile_ == *perFile_) commit();
 }
 
+void RecordOutput::add(const Card& card) {
+    guarded([&] {
+        if (!out_) open();
+        appendVcardRecord(out_->text(), card, target_);
+        out_->appended();
+    });
+    ++count_;
+    if (perFile_ && ++inFile_ == *perFile_) commit();
+}
+
 void RecordOutput::commit() {
     if (!out_) return;
     guarded([&] { out_->commit(); });

@@ -50,15 +50,19 @@ std::string numberCellText(double value) {
 }
 
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
-                     std::vector<ReadProblem>& problems) {
+                     std::vector<ReadProblem>& problems, const CardSink* cards) {
     Sheet sheet = kind == SpreadsheetKind::Xls ? readXlsSheet(bytes) : readXlsxSheet(bytes);
     problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
-    ContactTable table(each, problems);
+    ContactTable table(each, problems, cards);
     Contact cells;
+    std::vector<std::string> rest;
     for (const SheetRow& row : sheet.rows) {
         cells.name = cellToGbk(row.first, row.number, problems);
         cells.number = cellToGbk(row.second, row.number, problems);
-        table.row(row.number, cells, sheet.width);
+        rest.clear();
+        for (const std::string& cell : row.rest)
+            rest.push_back(cellToGbk(cell, row.number, problems));
+        table.row(row.number, cells, sheet.width, rest);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/card.h"
 #include "formats/contact.h"
 
 // Spreadsheet files, taken wherever a CSV contact file is: .xlsx (Office Open XML) and .xls (Excel
@@ -27,12 +28,17 @@ inline constexpr std::size_t kMaxUnpackedBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kXlsxLastRow = 1'048'576;
 inline constexpr std::size_t kXlsLastRow = 65'536;
 
+// The cells of a row that are kept: a contact's fields fill a few dozen columns, and a cell far to
+// the right must not make every row that wide.
+inline constexpr std::size_t kMostColumnsKept = 256;
+
 // A row of the first worksheet with text in its first or second cell: its row number and those
 // two cells' texts in UTF-8.
 struct SheetRow {
     std::size_t number = 0;
     std::string first;
     std::string second;
+    std::vector<std::string> rest;  // the cells after the first two, up to the last with text
 };
 
 // The first worksheet as read: its rows in order, the number of columns up to the last one holding
@@ -53,7 +59,7 @@ Sheet readXlsSheet(std::string_view bytes);
 // Reads the first worksheet of a spreadsheet file into contacts (texts in code page 936) under the
 // rules of a CSV contact file, handing each to `each`. The rows of the sheet stand for the lines.
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
-                     std::vector<ReadProblem>& problems);
+                     std::vector<ReadProblem>& problems, const CardSink* cards = nullptr);
 
 // The text of a number cell: an integer as its digits (13800138000, never 1.38E+10), anything else
 // as the shortest decimal that reads back as the same number.

@@ -79,6 +79,10 @@ class Workbook {
                 sheet.width = std::max<std::size_t>(sheet.width, c + 1u);
                 if (c == 0) row.first = std::move(text);
                 if (c == 1) row.second = std::move(text);
+                if (c >= 2 && c < kMostColumnsKept) {
+                    if (row.rest.size() < c - 1u) row.rest.resize(c - 1u);
+                    row.rest[c - 2u] = std::move(text);
+                }
             }
             if (!row.first.empty() || !row.second.empty()) sheet.rows.push_back(std::move(row));
         }

@@ -207,6 +207,7 @@ class Worksheet : public XmlPart {
             row_.number = number ? parseIndex(*number).value_or(row_.number + 1) : row_.number + 1;
             row_.first.clear();
             row_.second.clear();
+            row_.rest.clear();
             column_ = 0;
         } else if (name == "c") {
             const auto reference = attribute(attributes, "r");
@@ -250,6 +251,10 @@ class Worksheet : public XmlPart {
         if (row_.number >= kXlsxLastRow) cutOff_ = true;
         if (column_ == 1) row_.first = std::move(text);
         if (column_ == 2) row_.second = std::move(text);
+        if (column_ > 2 && column_ <= kMostColumnsKept) {
+            if (row_.rest.size() < column_ - 2) row_.rest.resize(column_ - 2);
+            row_.rest[column_ - 3] = std::move(text);
+        }
     }
 
     std::string cellText() {
