@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "cli/record_output.h"
+#include "formats/card.h"
+#include "formats/card_csv.h"
 #include "formats/contact.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
 #include "formats/number_check.h"
 #include "formats/rejected_rows.h"
 #include "formats/vcard.h"
+#include "formats/xlsx_writer.h"
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -33,9 +37,15 @@ constexpr std::string_view kUsage =
     "      pair names and numbers (one per line, by position) into vCard records\n"
     "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
     "      convert a CSV contact file (name,number per line) into vCard records;\n"
-    "      also .xlsx and .xls (the sheet Excel opens on), UTF-16 and tab-separated text\n"
-    "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv] [--rejects FILE] [--strict]\n"
-    "      convert a vCard file (2.1, 3.0 or 4.0) into a CSV contact file\n"
+    "      also .xlsx and .xls (the sheet Excel opens on), UTF-16 and tab-separated text; the columns\n"
+    "      that vcf2csv writes (手机2, 住宅电话, 工作电话, 邮箱, 公司, 职务, 备注, 生日...)\n"
+    "      become further TEL lines with their kinds, EMAIL, ORG, TITLE, NOTE and BDAY\n"
+    "  quenlo-vcf vcf2csv IN.vcf... [-o OUT.csv|OUT.xlsx] [--all-fields] [--rejects FILE] [--strict]\n"
+    "      convert vCard files (2.1, 3.0 or 4.0) into one CSV contact file, read in order;\n"
+    "      a contact that an earlier file held (same name, same numbers) is written once.\n"
+    "      -o OUT.xlsx writes an Excel sheet with every field (all numbers by kind, e-mail,\n"
+    "      company, department, title, address, birthday, note) as text cells;\n"
+    "      --all-fields writes those columns as CSV in UTF-8 with a byte-order mark\n"
     "  quenlo-vcf dedupe NUMBERS.txt [--names NAMES.txt --names-out OUT2.txt] [-o OUT.txt]\n"
     "      remove repeated numbers, keeping the first of each; with --names, the names\n"
     "      of removed numbers go too, so that the two lists stay paired\n"
@@ -76,21 +86,23 @@ struct Arguments {
     std::optional<std::string> namesOut;
     std::optional<std::string> rejects;
     bool strict = false;
+    bool allFields = false;
     VcardTarget target = VcardTarget::Vcard21;
     std::optional<std::size_t> split;
 };
 
 struct CommandShape {
     std::string_view name;
-    std::size_t inputs;
+    std::size_t inputs;  // for a command that reads several, the fewest
     bool takesNames;
     bool reportsRows;   // takes --rejects and --strict
     bool makesRecords;  // takes --target and --split
+    bool manyInputs = false;
 };
 
 constexpr CommandShape kCommands[] = {
-    {"generate", 2, false, false, true}, {"csv2vcf", 1, false, true, true},
-    {"vcf2csv", 1, false, true, false},  {"dedupe", 1, true, false, false},
+    {"generate", 2, false, false, true},      {"csv2vcf", 1, false, true, true},
+    {"vcf2csv", 1, false, true, false, true}, {"dedupe", 1, true, false, false},
     {"sample", 0, false, false, false},
 };
 
@@ -164,6 +176,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             value(a.rejects);
         } else if (arg == "--strict" && shape->reportsRows) {
             a.strict = true;
+        } else if (arg == "--all-fields" && shape->manyInputs) {
+            a.allFields = true;
         } else if (arg == "--target" && shape->makesRecords) {
             value(target, "a target");
         } else if (arg == "--split" && shape->makesRecords) {
@@ -172,7 +186,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             throw usage("unknown option '" + arg + "' for " + a.command);
         }
     }
-    if (a.inputs.size() != shape->inputs)
+    if (shape->manyInputs && a.inputs.empty()) throw usage(a.command + " takes at least one input file");
+    if (!shape->manyInputs && a.inputs.size() != shape->inputs)
         throw usage(a.command + " takes " + std::to_string(shape->inputs) + " input file" +
                     (shape->inputs == 1 ? "" : "s") + ", got " + std::to_string(a.inputs.size()));
     if (a.names.has_value() != a.namesOut.has_value()) throw usage("--names and --names-out go together");
@@ -346,8 +361,13 @@ std::vector<ReadProblem> readAndReport(const Arguments& a, std::string_view inpu
 void csvToVcf(const Arguments& a) {
     const std::string csv = readInput(a.inputs[0]);
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
+    // A sheet with further fields (the one vcf2csv writes) gives each row's card record.
+    const CardSink cards = [&](const Card& c) { out.add(c); };
+    const auto read = [&](std::string_view text, const ContactSink& each, std::vector<ReadProblem>& met) {
+        readCsvContactsAndCards(text, each, cards, met);
+    };
     const std::vector<ReadProblem> problems =
-        readAndReport(a, csv, readCsvFile, [&](const Contact& c) { out.add(c.name, c.number); });
+        readAndReport(a, csv, read, [&](const Contact& c) { out.add(c.name, c.number); });
     // A spreadsheet that could not be read has said why; it gives no contact at all.
     const bool unreadable = std::any_of(problems.begin(), problems.end(),
                                         [](const ReadProblem& p) { return stopsReading(p.kind); });
@@ -357,7 +377,56 @@ void csvToVcf(const Arguments& a) {
     out.commit();
 }
 
+bool isXlsxName(const std::optional<std::string>& output) {
+    if (toStandardOutput(output)) return false;
+    const std::string extension = fs::path(*output).extension().string();
+    return extension.size() == 5 && ascii::equalsNoCase(extension, ".xlsx");
+}
+
+// Several files, a sheet or all fields: every card is read first, since the columns depend on all of
+// them and a card is compared with those of the files before it.
+void cardsToTable(const Arguments& a) {
+    CardMerger merger;
+    std::vector<ReadProblem> rows;
+    for (const std::string& input : a.inputs) {
+        const std::string vcf = readInput(input);
+        std::vector<ReadProblem> problems;
+        readVcfCards(
+            vcf, [&](const Card& card) { merger.add(card); }, problems);
+        warn(input, problems);
+        for (ReadProblem& row : rowProblems(problems))
+            rows.push_back(std::move(row));
+        merger.nextFile();
+    }
+    if (a.rejects) writeOutput(a.rejects, formatRejectedRows(rows));
+    if (a.strict && !rows.empty())
+        throw Stop{kFailure,
+                   std::to_string(rows.size()) + " rows left out or without a usable number (--strict)"};
+    const std::vector<Card>& cards = merger.cards();
+    if (cards.empty()) throw Stop{kFailure, "no vCard record with a name or number found"};
+    if (merger.merged() > 0)
+        std::cerr << "quenlo-vcf: " << merger.merged()
+                  << " contacts found in an earlier file too, written once\n";
+    if (isXlsxName(a.output)) {
+        int error = 0;
+        const std::optional<std::string> workbook = formatXlsxFile(cards, &error);
+        if (!workbook && error == EFBIG)
+            throw Stop{kFailure, std::to_string(cards.size()) + " contacts are more than one sheet holds (" +
+                                     std::to_string(kXlsxMostCards) + ")"};
+        if (!workbook) throw cannotWrite(*a.output, error);
+        writeOutput(a.output, *workbook);
+    } else if (a.allFields) {
+        writeOutput(a.output, formatCardCsvFile(cards));
+    } else {
+        std::string csv(kCsvHeaderLine);
+        for (const Card& card : cards)
+            appendCsvLine(csv, contactOf(card));
+        writeOutput(a.output, csv);
+    }
+}
+
 void vcfToCsv(const Arguments& a) {
+    if (a.inputs.size() > 1 || a.allFields || isXlsxName(a.output)) return cardsToTable(a);
     const std::string vcf = readInput(a.inputs[0]);
     std::optional<cli::ChunkedOutput> out;  // made with the first contact: nothing is written for none
     readAndReport(a, vcf, readVcfCode, [&](const Contact& c) {

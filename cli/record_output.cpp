@@ -86,6 +86,16 @@ void RecordOutput::add(std::string_view name, std::string_view number) {
     if (perFile_ && ++inFile_ == *perFile_) commitPart();
 }
 
+void RecordOutput::add(const Card& card) {
+    guarded([&] {
+        if (!out_) open();
+        appendVcardRecord(out_->text(), card, target_);
+        out_->appended();
+    });
+    ++count_;
+    if (perFile_ && ++inFile_ == *perFile_) commit();
+}
+
 void RecordOutput::commit() {
     commitPart();
     if (perFile_ && files_ > 0) removeOlderParts();

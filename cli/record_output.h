@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/card.h"
 #include "formats/vcard_target.h"
 #include "platform/file_io.h"
 
@@ -64,6 +65,8 @@ class RecordOutput {
                  std::optional<std::size_t> perFile, std::ostream& written);
 
     void add(std::string_view name, std::string_view number);
+    // The record of a card with every field (see appendVcardRecord for cards).
+    void add(const Card& card);
     std::size_t count() const { return count_; }
     // Puts the last file in place and removes older parts past it.
     void commit();

@@ -75,11 +75,11 @@ class CsvReader {
   public:
     // `checkBytes`: the text is the file's own code page 936, whose invalid bytes nobody has seen yet.
     CsvReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems,
-              bool checkBytes)
+              bool checkBytes, const CardSink* cards = nullptr)
         : text_(text),
           separator_(separatorOf(text)),
           problems_(problems),
-          table_(each, problems),
+          table_(each, problems, cards),
           checkBytes_(checkBytes) {}
 
     void read() {
@@ -87,7 +87,8 @@ class CsvReader {
             const std::size_t recordLine = line_;
             readRecord();
             // They would turn into U+FFFD on the way to a phone: the user hears of it here.
-            if (table_.row(recordLine, contact_, fields_) && checkBytes_ &&
+            const std::span<const std::string> rest(rest_.data(), fields_ > 2 ? fields_ - 2 : 0);
+            if (table_.row(recordLine, contact_, fields_, rest) && checkBytes_ &&
                 !(codepage::readsCleanly(contact_.name) && codepage::readsCleanly(contact_.number)))
                 problem(recordLine, ReadProblem::Kind::InvalidBytes);
         }
@@ -116,7 +117,10 @@ class CsvReader {
         contact_.name.clear();
         contact_.number.clear();
         for (;;) {
-            std::string* field = fields_ == 0 ? &contact_.name : fields_ == 1 ? &contact_.number : &ignored_;
+            if (fields_ >= 2 && rest_.size() < fields_ - 1) rest_.resize(fields_ - 1);
+            std::string* field = fields_ == 0   ? &contact_.name
+                                 : fields_ == 1 ? &contact_.number
+                                                : &rest_[fields_ - 2];
             field->clear();
             readField(*field);
             ++fields_;
@@ -200,7 +204,7 @@ class CsvReader {
     std::size_t fields_ = 0;
     bool checkBytes_ = false;
     Contact contact_;
-    std::string ignored_;
+    std::vector<std::string> rest_;  // the cells after the first two, reused from row to row
 };
 
 }  // namespace
@@ -298,22 +302,36 @@ std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* prob
     return gbk;
 }
 
-void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
+namespace {
+
+void readTable(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems,
+               const CardSink* cards) {
     if (const SpreadsheetKind kind = spreadsheetKind(text); kind != SpreadsheetKind::None) {
-        readSpreadsheet(text, kind, each, problems);
+        readSpreadsheet(text, kind, each, problems, cards);
         return;
     }
     if (!isUtf8Text(text) && !utf16MarkOf(text)) {  // read in place: most files are code page 936 already
-        CsvReader(text, each, problems, true).read();
+        CsvReader(text, each, problems, true, cards).read();
         return;
     }
     const std::size_t before = problems.size();
     const std::string gbk = textFileToGbk(text, &problems);
     const bool mislabelled = problems.size() > before && problems[before].kind == ReadProblem::Kind::NotUtf8;
-    CsvReader(gbk, each, problems, mislabelled).read();
+    CsvReader(gbk, each, problems, mislabelled, cards).read();
     // The lines of replaced bytes were found first; the user reads them in the order of the file.
     std::stable_sort(problems.begin() + static_cast<std::ptrdiff_t>(before), problems.end(),
                      [](const ReadProblem& a, const ReadProblem& b) { return a.line < b.line; });
+}
+
+}  // namespace
+
+void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
+    readTable(text, each, problems, nullptr);
+}
+
+void readCsvContactsAndCards(std::string_view text, const ContactSink& each, const CardSink& cards,
+                             std::vector<ReadProblem>& problems) {
+    readTable(text, each, problems, &cards);
 }
 
 ReadResult parseCsvFile(std::string_view text) {
@@ -333,9 +351,13 @@ Conversion convertCsvToVcf(std::string_view csv, VcardTarget target) {
     // Most lines of a contact file become one record of our layout; untouched room costs nothing.
     const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
     reserveLarge(conversion.text, lines * vcardRecordSizeHint({}) + csv.size() * 5);
-    readCsvFile(
+    readCsvContactsAndCards(
         csv,
         [&](const Contact& c) {
+            appendVcardRecord(conversion.text, c, target);
+            ++conversion.contacts;
+        },
+        [&](const Card& c) {
             appendVcardRecord(conversion.text, c, target);
             ++conversion.contacts;
         },

@@ -130,18 +130,22 @@ std::string numberCellText(double value) {
 }
 
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
-                     std::vector<ReadProblem>& problems) {
+                     std::vector<ReadProblem>& problems, const CardSink* cards) {
     Sheet sheet =
         kind == SpreadsheetKind::Xls ? readXlsSheet(bytes, std::nullopt) : readXlsxSheet(bytes, std::nullopt);
     problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
-    ContactTable table(each, problems);
+    ContactTable table(each, problems, cards);
     Contact cells;
+    std::vector<std::string> rest;
     for (const SheetRow& row : sheet.rows) {
         // A row with text only past the second column is no contact, nor is it a line of one cell.
         if (row.cell(0).empty() && row.cell(1).empty()) continue;
         cells.name = cellToGbk(row.cell(0), row.number, problems);
         cells.number = cellToGbk(row.cell(1), row.number, problems);
-        table.row(row.number, cells, sheet.width);
+        rest.clear();
+        for (std::size_t column = 2; column < std::min(row.size(), kMostColumnsKept); ++column)
+            rest.push_back(cellToGbk(row.cell(column), row.number, problems));
+        table.row(row.number, cells, sheet.width, rest);
     }
 }
 

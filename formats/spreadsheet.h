@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/card.h"
 #include "formats/contact.h"
 
 // Spreadsheet files, taken wherever a CSV contact file is: .xlsx (Office Open XML) and .xls (Excel
@@ -44,6 +45,10 @@ inline constexpr std::size_t kMaxXmlDepth = 256;
 // converted without the rows that were lost.
 inline constexpr std::size_t kXlsxLastRow = 1'048'576;
 inline constexpr std::size_t kXlsLastRow = 65'536;
+
+// The cells of a row that become a contact's further fields: a contact fills a few dozen columns,
+// and a cell far to the right must not make every row that wide.
+inline constexpr std::size_t kMostColumnsKept = 256;
 
 // What a tab of a workbook holds. Only worksheets hold rows of cells.
 enum class SheetKind { Worksheet, Chart, Macro, Dialog };
@@ -115,7 +120,7 @@ void abandonSheet(Sheet& sheet, const ReadProblem& failure);
 // the rules of a CSV contact file, handing each to `each`. The rows of the sheet stand for the
 // lines and its first two columns for the name and the number.
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
-                     std::vector<ReadProblem>& problems);
+                     std::vector<ReadProblem>& problems, const CardSink* cards = nullptr);
 
 // The text of a number cell: an integer as its digits (13800138000, never 1.38E+10), anything else
 // as the shortest decimal that reads back as the same number.
