@@ -587,6 +587,8 @@ bool isValidUtf8(std::string_view s) {
 }
 
 bool readsCleanly(std::string_view gbk) {
+    // Asked of every name and number read from a list; most numbers are plain digits.
+    if (isAscii(gbk)) return true;
     std::size_t invalid = 0;
     bool replacement = false;
     decodeGbk(gbk, &invalid, [&](char32_t c) { replacement |= c == kReplacement; });
