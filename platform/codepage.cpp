@@ -304,19 +304,31 @@ void decodeUtf16Bytes(std::string_view bytes, Utf16Bytes form, Each&& each, Bad&
     if (bytes.size() % 2) bad();
 }
 
+// Both callbacks of a reader between the Unicode forms, where every character has a place: each
+// character read is put as it is, and each bad piece as one U+FFFD, counted.
+template <typename Put>
+class Replacing {
+  public:
+    Replacing(Put put, std::size_t* invalid) : put_(put), invalid_(invalid) {}
+    std::size_t operator()(Read r) const {
+        put_(r.c);
+        return r.length;
+    }
+    void operator()() const {
+        put_(kReplacement);
+        count(invalid_);
+    }
+
+  private:
+    Put put_;
+    std::size_t* invalid_;
+};
+
 std::string utf16BytesToUtf8(std::string_view bytes, Utf16Bytes form, std::size_t* invalid) {
     std::string out;
     Writer<char> w(out, bytes.size() + bytes.size() / 2);
-    decodeUtf16Bytes(
-        bytes, form,
-        [&](Read r) {
-            putUtf8(w, r.c);
-            return r.length;
-        },
-        [&] {
-            putUtf8(w, kReplacement);
-            count(invalid);
-        });
+    const Replacing write([&](char32_t c) { putUtf8(w, c); }, invalid);
+    decodeUtf16Bytes(bytes, form, write, write);
     w.finish();
     return out;
 }
@@ -324,20 +336,12 @@ std::string utf16BytesToUtf8(std::string_view bytes, Utf16Bytes form, std::size_
 std::string utf8ToUtf16Bytes(std::string_view utf8, Utf16Bytes form, std::size_t* invalid) {
     std::string out;
     Writer<char> w(out, 2 * utf8.size());
-    decodeUtf8(
-        utf8,
-        [&](Read r) {
-            putUtf16Bytes(w, form, r.c);
-            return r.length;
-        },
-        [&](const unsigned char* run, std::size_t size) {
-            for (std::size_t k = 0; k < size; ++k)
-                putUtf16Bytes(w, form, run[k]);
-        },
-        [&] {
-            putUtf16Bytes(w, form, kReplacement);
-            count(invalid);
-        });
+    const Replacing write([&](char32_t c) { putUtf16Bytes(w, form, c); }, invalid);
+    const auto ascii = [&](const unsigned char* run, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k)
+            putUtf16Bytes(w, form, run[k]);
+    };
+    decodeUtf8(utf8, write, ascii, write);
     w.finish();
     return out;
 }
@@ -574,17 +578,9 @@ std::string utf8ToGbk(std::string_view utf8, std::size_t* invalid) {
 std::u16string utf8ToUtf16(std::string_view utf8, std::size_t* invalid) {
     std::u16string out;
     Writer<char16_t> w(out, utf8.size());
+    const Replacing write([&](char32_t c) { putUtf16(w, c); }, invalid);
     decodeUtf8(
-        utf8,
-        [&](Read r) {
-            putUtf16(w, r.c);
-            return r.length;
-        },
-        [&](const unsigned char* run, std::size_t size) { w.putAscii(run, size); },
-        [&] {
-            putUtf16(w, kReplacement);
-            count(invalid);
-        });
+        utf8, write, [&](const unsigned char* run, std::size_t size) { w.putAscii(run, size); }, write);
     w.finish();
     return out;
 }
@@ -592,16 +588,9 @@ std::u16string utf8ToUtf16(std::string_view utf8, std::size_t* invalid) {
 std::string utf16ToUtf8(std::u16string_view text, std::size_t* invalid) {
     std::string out;
     Writer<char> w(out, 2 * text.size());
+    const Replacing write([&](char32_t c) { putUtf8(w, c); }, invalid);
     decodeUtf16(
-        text.size(), [&](std::size_t i) -> char32_t { return text[i]; },
-        [&](Read r) {
-            putUtf8(w, r.c);
-            return r.length;
-        },
-        [&] {
-            putUtf8(w, kReplacement);
-            count(invalid);
-        });
+        text.size(), [&](std::size_t i) -> char32_t { return text[i]; }, write, write);
     w.finish();
     return out;
 }
