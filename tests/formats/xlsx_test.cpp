@@ -141,6 +141,12 @@ TEST(Xlsx, HostileFilesAreRefusedWithTheirReason) {
     std::string straddling = "<?xml version=\"1.0\"?>";
     straddling += "<!--" + std::string(65536 - straddling.size() - 4 - 7 - 3, ' ') + "-->";
     straddling += doctype + "<worksheet/>";
+    // Office writes its parts in UTF-8, but the parser also takes UTF-16.
+    std::string utf16Doctype = "\xFF\xFE";
+    for (const char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doctype + "<worksheet/>") {
+        utf16Doctype += c;
+        utf16Doctype += '\0';
+    }
     const std::string longCell(4097, 'x');
     const std::string longWide = [] {
         std::string s;
@@ -171,6 +177,9 @@ TEST(Xlsx, HostileFilesAreRefusedWithTheirReason) {
          {0, Kind::XmlDoctype}},
         {"DOCTYPE across two pieces",
          xlsxWorkbook({{"a", "", "worksheet", straddling}}),
+         {0, Kind::XmlDoctype}},
+        {"DOCTYPE in a part written in UTF-16",
+         xlsxWorkbook({{"a", "", "worksheet", utf16Doctype}}),
          {0, Kind::XmlDoctype}},
         {"DOCTYPE in shared strings", oneSheet("", doctype + "<sst/>"), {0, Kind::XmlDoctype}},
         {"inline cell of 4,097 characters",
