@@ -139,8 +139,12 @@ std::optional<ReadProblem> XlsBook::readGlobals() {
     std::vector<Format> formats;
     std::vector<std::uint16_t> xfFormats;
     bool sawWindow = false;
+    bool ended = false;
     while (const auto record = cursor.next()) {
-        if (record->id == biff::kEof) break;
+        if (record->id == biff::kEof) {
+            ended = true;
+            break;
+        }
         FieldReader field(record->data);
         switch (record->id) {
             case biff::kFilePass:
@@ -200,6 +204,8 @@ std::optional<ReadProblem> XlsBook::readGlobals() {
                 break;
         }
     }
+    // Globals cut off before their end may lack tabs or strings that the sheets refer to.
+    if (!ended) return refusal(Kind::SpreadsheetDamaged);
     for (const std::uint16_t id : xfFormats) {
         NumberShape shape = builtInNumberShape(id);
         for (const auto& format : formats)
@@ -310,6 +316,8 @@ std::optional<ReadProblem> XlsBook::read(const Tab& tab, Sheet& sheet) const {
         }
     }
     if (refused) return refused;
+    // A sheet cut off before its end has lost rows that no one would miss until the phone lacks them.
+    if (depth != 0) return refusal(Kind::SpreadsheetDamaged);
     return builder.finish(sheet);
 }
 
