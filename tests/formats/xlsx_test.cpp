@@ -73,6 +73,22 @@ TEST(Xlsx, CellsReadAsExcelShowsThem) {
               (Rows{{1, {"2021-01-01"}}}));
 }
 
+// Cells out of order, as hand-made files have them: each lands in its place, a later one at the same
+// place wins, and a row of cells far to the right keeps the empty ones before them.
+TEST(Xlsx, CellsInAnyOrderLandInTheirPlace) {
+    const std::string rows =
+        "<row r=\"3\"><c r=\"B3\"><v>2</v></c><c r=\"A3\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"A2\"><v>6</v></c></row>"
+        "<row r=\"4\"><c r=\"E4\"><v>9</v></c></row>";
+    const auto sheet = quenlo::readSheet(oneSheet(rows));
+    EXPECT_EQ(sheet.problems, std::vector<ReadProblem>{});
+    EXPECT_EQ(rowsOf(sheet), (Rows{{2, {"6"}}, {3, {"1", "2"}}, {4, {"", "", "", "", "9"}}}));
+    EXPECT_EQ(sheet.width, 5u);
+    // Past column XFD there is no cell: the file is damaged.
+    EXPECT_EQ(quenlo::readSheet(oneSheet("<row r=\"8\"><c r=\"XFE8\"><v>1</v></c></row>")).problems,
+              (std::vector<ReadProblem>{{8, Kind::SpreadsheetDamaged}}));
+}
+
 TEST(Xlsx, TheSheetTakenIsTheOneExcelOpensOn) {
     const auto tab = [](const char* name, const char* state = "", const char* type = "worksheet") {
         const std::string xml = std::string(type) == "worksheet"
