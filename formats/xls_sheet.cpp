@@ -225,7 +225,7 @@ std::optional<ReadProblem> XlsBook::read(const Tab& tab, Sheet& sheet) const {
     if (bof.type != kBofWorksheet) return refusal(Kind::SpreadsheetDamaged);
     SheetBuilder builder(kXlsLastRow);
     std::optional<ReadProblem> refused;
-    const auto put = [&](std::uint16_t row, std::uint16_t column, std::string_view text) {
+    const auto put = [&](std::uint16_t row, std::size_t column, std::string_view text) {
         if (!refused) refused = builder.cell(std::size_t{row} + 1, column, text);
     };
     // A chart drawn on the sheet is a substream of its own inside the sheet's.
@@ -307,7 +307,7 @@ std::optional<ReadProblem> XlsBook::read(const Tab& tab, Sheet& sheet) const {
                 const std::size_t count = record->data.size() < 6 ? 0 : (record->data.size() - 6) / 6;
                 for (std::size_t i = 0; i < count; ++i) {
                     const std::uint16_t xf = field.u16();
-                    put(row, static_cast<std::uint16_t>(first + i), shown(biff::rkNumber(field.u32()), xf));
+                    put(row, std::size_t{first} + i, shown(biff::rkNumber(field.u32()), xf));
                 }
                 break;
             }
