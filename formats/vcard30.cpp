@@ -81,7 +81,8 @@ void appendFoldedLine(std::string& out, std::string_view line) {
 
 void appendRecord(std::string& out, std::string_view name, std::string_view number) {
     const std::string utf8Name = codepage::gbkToUtf8(name);
-    const std::string telNumber = telValue(number);
+    std::string telNumber;
+    appendTelValue(telNumber, number);
     // Names are short: the lines are built here and folded only in the rare case they need it.
     thread_local std::string line;
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
