@@ -126,7 +126,9 @@ void appendCardRecord(std::string& out, const Card& card) {
         line.assign("TEL;TYPE=");
         line += kKindWords[static_cast<std::size_t>(phone.kind)];
         line += ':';
-        appendNumberValue(line, codepage::gbkToUtf8(phone.number));
+        std::string telNumber;
+        appendTelValue(telNumber, phone.number);
+        appendNumberValue(line, telNumber);
         appendFoldedLine(out, line);
     }
     for (const std::string& email : card.emails)
