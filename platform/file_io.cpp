@@ -284,8 +284,8 @@ std::optional<std::string> readStandardInput(int* error) {
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    struct stat first {
-    }, second{};
+    struct stat first {};
+    struct stat second {};
     const bool firstExists = ::stat(a.c_str(), &first) == 0;
     const bool secondExists = ::stat(b.c_str(), &second) == 0;
     if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
