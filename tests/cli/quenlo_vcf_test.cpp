@@ -347,6 +347,7 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     // Sparse: past the size limit without taking the disk space, refused before any of it is read.
     const fs::path huge = file("huge.csv", "");
     ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(quenlo::file_io::kReadLimit + 1)), 0);
+    file("chinese-numbers.txt", gbk("１３８００１３８０００\r\n\r\n13800138000转123\r\r\n1.38E+10\n"));
     file("numbers.csv", gbk("h,p\r\na,１３８００１３８０００\r\nb,13800138000转123\r\n"));
     struct Case {
         const char* what;
@@ -382,6 +383,13 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
          {"csv2vcf", "huge.csv", "-o", "h.vcf"},
          1,
          "quenlo-vcf: cannot read huge.csv: larger than 1024 MiB, more than any contact list\n"},
+        {"paired numbers a phone cannot read whole, named with their lines",
+         {"generate", "n.txt", "chinese-numbers.txt", "-o", "g.vcf"},
+         0,
+         gbk("quenlo-vcf: chinese-numbers.txt:3: 13800138000转123: characters a phone cannot read in the "
+             "number, left out of it\n"
+             "quenlo-vcf: chinese-numbers.txt:5: 1.38E+10: number turned into scientific notation by a "
+             "spreadsheet, digits lost\n")},
         {"numbers in full-width digits and with a Chinese character",
          {"csv2vcf", "numbers.csv", "-o", "t.vcf"},
          0,
