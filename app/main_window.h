@@ -100,11 +100,14 @@ class MainWindow {
 
     // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
     // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
-    // file at a time.
+    // file at a time, except that several .vcf files become one file.
     void openFiles(const std::vector<std::filesystem::path>& files);
     // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
     void convertCsvFileToVcf(const std::filesystem::path& source);
     void convertVcfFileToCsv(const std::filesystem::path& source);
+    // "VCF转CSV" of several .vcf files into one file (vcf_to_sheet.cpp): read in order, a contact
+    // that an earlier file held written once, in the kind chosen in the save dialog.
+    void convertVcfFilesToCsv(const std::vector<std::filesystem::path>& sources);
 
   private:
     // After a conversion that succeeded: tells the rows it left out or whose numbers are lost, and

@@ -84,6 +84,13 @@ ui::MessageAnswer tell(ui::Window& window, Message message) {
                               row.buttons);
 }
 
+void tellMerged(ui::Window& window, std::size_t count) {
+    const std::string text =
+        "有 " + std::to_string(count) + " 个联系人在多个文件中出现，已合并，只写入一次。";
+    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Information,
+                       MessageButtons::Ok);
+}
+
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
     return window.showMessage(codepage::utf8ToGbk(kTitle), question, MessageIcon::Warning,
                               MessageButtons::YesNo);
@@ -101,6 +108,11 @@ std::string vcfFilter() {
 
 std::string csvFilter() {
     return codepage::utf8ToGbk("CSV文件(*.csv)|*.csv");
+}
+
+std::string vcfToCsvTargetFilter() {
+    return codepage::utf8ToGbk(
+        "CSV文件(*.csv)|*.csv|Excel表格(*.xlsx)|*.xlsx|CSV文件，全部字段(UTF-8)(*.csv)|*.csv");
 }
 
 std::string contactTableFilter() {

@@ -29,6 +29,9 @@ enum class Message {
 // Ok for the others.
 ui::MessageAnswer tell(ui::Window& window, Message message);
 
+// After a conversion of several files: how many contacts more than one of them held, written once.
+void tellMerged(ui::Window& window, std::size_t count);
+
 // Shows a question of the caller's own making (code page 936) as a warning with the buttons yes and
 // no, in a box titled "提示" like the others; returns Yes or No.
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question);
@@ -40,6 +43,9 @@ void tellSaveFailed(ui::Window& window, Message message, int error);
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();
 std::string csvFilter();
+// The target of VCF to CSV: the contact CSV file first, then the sheet and the CSV file with every
+// field, in the order of SheetKind.
+std::string vcfToCsvTargetFilter();
 // The source of CSV to VCF: CSV files first, then spreadsheets and all files.
 std::string contactTableFilter();
 

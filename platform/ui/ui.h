@@ -254,6 +254,16 @@ class FileDialog : public Control {
                                              std::string_view title = {},
                                              const std::filesystem::path& start = {});
 
+    // Asks for one or more existing files in open mode, in the order the dialog gives them. Empty
+    // when the user cancelled.
+    std::vector<std::filesystem::path> askFiles(std::string_view filter, std::string_view title = {});
+
+    // The filter the next dialog starts with, by its place in the filter text (0 for the first);
+    // a save dialog then adds that filter's extension to a name typed without one. Used once.
+    void selectFilter(std::size_t index);
+    // The filter chosen when the last dialog was accepted, by its place in the filter text.
+    std::size_t selectedFilter() const { return selectedFilter_; }
+
     // The name the next dialog offers, such as "通讯录.vcf"; a file name, not a path.
     void suggestName(std::filesystem::path name);
     // Where the next dialog opens: the folder of the file last chosen, or of a file the user opened
@@ -267,6 +277,8 @@ class FileDialog : public Control {
     Window& owner_;
     std::filesystem::path folder_;
     std::filesystem::path suggestedName_;
+    std::size_t startFilter_ = 0;
+    std::size_t selectedFilter_ = 0;
     std::function<void(const std::filesystem::path&)> folderChanged_;
 };
 

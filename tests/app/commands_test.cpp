@@ -37,6 +37,9 @@ using ui::testing::ShownDialog;
 // The open dialog of CSV to VCF: CSV files first, then spreadsheets and all files.
 constexpr const char* kOpenContactTable =
     "open CSV文件(*.csv)|*.csv|Excel表格(*.xlsx;*.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*";
+// The target of VCF to CSV: the contact CSV file first, then the sheet and every field as CSV.
+constexpr const char* kSaveVcfToCsv =
+    "save CSV文件(*.csv)|*.csv|Excel表格(*.xlsx)|*.xlsx|CSV文件，全部字段(UTF-8)(*.csv)|*.csv";
 
 std::string sheetFixture(const char* name) {
     return file_io::readFile(std::string(QUENLO_TEST_DATA_DIR) + "/sheets/" + name).value_or("");
@@ -563,8 +566,8 @@ TEST_F(Commands, VcfToCsvReportsCardsWithoutANumberAfterSuccess) {
 
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{
-                  "open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]",
-                  "提示: 有 1 行没有转换或号码已损坏：\r\n第 13 行：没有号码\r\n\r\n"
+                  "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换成功！ [information]",
+                  "提示: 有 1 行没有转换或号码已损坏：\r\nCy：没有号码（第 13 行）\r\n\r\n"
                   "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]",
                   "save CSV文件(*.csv)|*.csv", "提示: 保存失败！\n路径中有一项不是文件夹 [warning]"}));
     EXPECT_EQ(bytesOf(folder_ / "out.csv"),
@@ -611,8 +614,7 @@ TEST_F(Commands, VcfToCsvCancelledAtTheTargetWritesNothing) {
 
     window_.按钮_VCF转CSV->click();
 
-    EXPECT_EQ(shownDialogs(),
-              (std::vector<std::string>{"open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv"}));
+    EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
@@ -627,12 +629,9 @@ TEST_F(Commands, VcfToCsvThatCannotWriteFailsAndLeavesTheOldFileAsItWas) {
     ui::testing::setNextFile(existing);
     window_.按钮_VCF转CSV->click();
 
-    const std::vector<std::string> twice{"open VCF文件(*.vcf)|*.vcf",
-                                         "save CSV文件(*.csv)|*.csv",
-                                         "提示: 转换失败！\n路径中有一项不是文件夹 [warning]",
-                                         "open VCF文件(*.vcf)|*.vcf",
-                                         "save CSV文件(*.csv)|*.csv",
-                                         "提示: 转换失败！\n磁盘空间不足 [warning]"};
+    const std::vector<std::string> twice{
+        "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换失败！\n路径中有一项不是文件夹 [warning]",
+        "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换失败！\n磁盘空间不足 [warning]"};
     EXPECT_EQ(shownDialogs(), twice);
     EXPECT_EQ(bytesOf(existing), "the user's own sheet");
 }
@@ -740,7 +739,7 @@ TEST_F(Commands, TypedNamesAndNumbersAreGeneratedExportedAndConvertedBackToCsv) 
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{"提示: 生成VCF代码成功！ [information]", "save VCF文件(*.vcf)|*.vcf",
                                         "提示: 保存成功！ [information]", "open VCF文件(*.vcf)|*.vcf",
-                                        "save CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]"}));
+                                        kSaveVcfToCsv, "提示: 转换成功！ [information]"}));
 }
 
 }  // namespace
