@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/list_checks.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "formats/rejected_rows.h"
@@ -14,23 +15,17 @@
 namespace quenlo::app {
 namespace {
 
-constexpr std::size_t kRowsListed = 10;
-
 // The file the save dialog proposes: beside the source, named after it.
 std::filesystem::path rejectsFileFor(const std::filesystem::path& source) {
     return source.parent_path() / (source.stem().string() + "_未转换的行.csv");
 }
 
-std::string rejectedRowsReport(std::span<const ReadProblem> rows) {
-    std::string text = codepage::utf8ToGbk("有 " + std::to_string(rows.size()) + " 行没有转换或号码已损坏：");
-    for (std::size_t i = 0; i < rows.size() && i < kRowsListed; ++i) {
-        text += codepage::utf8ToGbk("\r\n第 " + std::to_string(rows[i].line) + " 行：");
-        text += whyRowRejected(rows[i]);
-    }
-    if (rows.size() > kRowsListed)
-        text += codepage::utf8ToGbk("\r\n……另有 " + std::to_string(rows.size() - kRowsListed) + " 行");
-    text += codepage::utf8ToGbk("\r\n\r\n将把这些行另存为CSV文件，是否继续？");
-    return text;
+std::string rejectedRowsReport(std::span<const ReadProblem> problems) {
+    std::vector<RowToCheck> rows;
+    for (std::size_t i = 0; i < problems.size() && i < kRowsListed; ++i)
+        rows.push_back({problems[i].line, whyRowRejected(problems[i])});
+    return rowsReport("有 {} 行没有转换或号码已损坏：", rows, problems.size()) +
+           codepage::utf8ToGbk("\r\n\r\n将把这些行另存为CSV文件，是否继续？");
 }
 
 }  // namespace
