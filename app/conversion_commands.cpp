@@ -35,7 +35,9 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
         tell(window_, Message::ConversionFailed);
         return;
     }
-    编辑框_vcf代码区->setText(codeBoxText(std::move(conversion.text), target));
+    fillingFromFile_ = true;
+    showRenderedCode(codeBoxText(std::move(conversion.text), target));
+    fillingFromFile_ = false;
     vcfCodeSource_ = source;
     tell(window_, Message::ConversionSucceeded);
     reportUnreadableText(conversion.problems);

@@ -38,6 +38,8 @@ constexpr MessageRow kMessages[] = {
     {Message::OneFileAtATime, "一次只能打开一个文件，已打开第一个文件。", MessageIcon::Information,
      MessageButtons::Ok},
     {Message::ReadFailed, "读取文件失败！", MessageIcon::Warning, MessageButtons::Ok},
+    {Message::QuitWithUnsavedWork, "有尚未导出的内容，确定退出吗？", MessageIcon::Question,
+     MessageButtons::YesNo},
 };
 
 constexpr std::string_view kTitle = "提示";
@@ -94,6 +96,16 @@ void tellMerged(ui::Window& window, std::size_t count) {
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
     return window.showMessage(codepage::utf8ToGbk(kTitle), question, MessageIcon::Warning,
                               MessageButtons::YesNo);
+}
+
+void tellWithDetail(ui::Window& window, Message message, std::string_view gbkDetail) {
+    const MessageRow& row = rowOf(message);
+    const std::string text = codepage::utf8ToGbk(row.text) + "\n" + std::string(gbkDetail);
+    window.showMessage(codepage::utf8ToGbk(kTitle), text, row.icon, row.buttons);
+}
+
+void showReport(ui::Window& window, std::string_view gbkReport) {
+    window.showMessage(codepage::utf8ToGbk(kTitle), gbkReport, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void tellSaveFailed(ui::Window& window, Message message, int error) {

@@ -23,6 +23,7 @@ enum class Message {
     ConversionFailed,      // "转换失败！"
     OneFileAtATime,        // "一次只能打开一个文件，已打开第一个文件。"
     ReadFailed,            // "读取文件失败！" (a text file dropped onto a list box)
+    QuitWithUnsavedWork,   // "有尚未导出的内容，确定退出吗？" (yes / no)
 };
 
 // Shows the message with its icon and buttons and returns the answer: Yes or No for the question,
@@ -35,6 +36,13 @@ void tellMerged(ui::Window& window, std::size_t count);
 // Shows a question of the caller's own making (code page 936) as a warning with the buttons yes and
 // no, in a box titled "提示" like the others; returns Yes or No.
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question);
+
+// The message as above with a second line of the caller's (code page 936), such as the counts
+// behind "姓名与手机号码数量要保持一致！".
+void tellWithDetail(ui::Window& window, Message message, std::string_view gbkDetail);
+
+// A report of rows to look at (code page 936), as a warning with the button OK.
+void showReport(ui::Window& window, std::string_view gbkReport);
 
 // A failed save: the message as above, with a second line that says why in Chinese (`error` as
 // file_io gives it: an errno value or file_io::kNotRegularFile).

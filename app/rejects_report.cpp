@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/list_checks.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "formats/rejected_rows.h"
@@ -13,8 +14,6 @@
 
 namespace quenlo::app {
 namespace {
-
-constexpr std::size_t kRowsListed = 10;
 
 // The file the save dialog proposes: beside the source, named after it.
 std::filesystem::path rejectsFileFor(const std::filesystem::path& source) {

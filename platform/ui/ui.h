@@ -21,6 +21,8 @@ class QWidget;
 // runs on the thread that created the Application, except runOnUiThread.
 namespace quenlo::ui {
 
+class PreparedText;
+
 struct Rect {
     int x = 0;
     int y = 0;
@@ -162,6 +164,11 @@ class EditBox : public VisibleControl {
     // A long text for a multi-line box is laid out on a worker thread: until it is in place the
     // window keeps painting, takes no input and runs its timers and posted work.
     void setText(std::string_view gbk) override;
+    // Puts a text laid out off the window's thread (background_work.h) into the box at once, as
+    // setText would put it there.
+    void setPreparedText(PreparedText text);
+    // Whether the box holds no character at all; costs nothing however long its text.
+    bool isEmpty() const;
     // Raised after every change of the text, typed, pasted or set by setText.
     void onTextChanged(std::function<void()> handler);
 
@@ -203,11 +210,15 @@ class PictureButton : public VisibleControl {
 };
 
 // The caption is the list's name for screen readers and its tooltip; the items are the choices.
+// The tooltip and the description name the list and the whole text of the current choice.
 class DropDownList : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
 
-    void setItems(const std::vector<std::string>& gbkItems);
+    // `gbkDescriptions`, where given, are the whole texts of items whose captions are short forms;
+    // each is the item's tooltip in the open list.
+    void setItems(const std::vector<std::string>& gbkItems,
+                  const std::vector<std::string>& gbkDescriptions = {});
     // The chosen item's position, -1 when the list is empty.
     int selectedIndex() const;
     // Chooses an item without raising the change; an index out of range is ignored.

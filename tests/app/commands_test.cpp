@@ -201,14 +201,16 @@ const CommandCase kCommandCases[] = {
      &MainWindow::按钮_生成VCF,
      {"张三\r\n李四\r\n王五", "13800000001\r\n13800000002", "old"},
      {},
-     {"提示: 姓名与手机号码数量要保持一致！ [warning]"},
+     {"提示: 姓名与手机号码数量要保持一致！\n姓名 3 个，手机号 2 个；第 3 行只有姓名 [warning]"},
      {"张三\r\n李四\r\n王五", "13800000001\r\n13800000002", "old"},
      "2"},
     {"generate replaces the code, blank lines and blanks around entries do not count",
      &MainWindow::按钮_生成VCF,
      {"Ann\r\n\r\n  Bob \r\n", "13800000001\r\n\t13800000002\r\n\r\n", "old"},
      {},
-     {"提示: 生成VCF代码成功！ [information]"},
+     {"提示: 生成VCF代码成功！ [information]",
+      "提示: 有 2 行需要检查：\r\n第 2 行：姓名是空行，之后的姓名与号码错开配对\r\n"
+      "第 3 行：号码是空行，之后的姓名与号码错开配对 [warning]"},
      {"Ann\r\n\r\n  Bob \r\n", "13800000001\r\n\t13800000002\r\n\r\n", kAnnBob},
      "2"},
     {"export without code opens no dialog",
@@ -326,10 +328,15 @@ TEST_F(Commands, RandomNamesGiveEveryNumberADistinctNameOfFiveCapitals) {
     }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 
-    // The names fit the numbers, so generation goes through.
+    // The names fit the numbers, so generation goes through; the blank line among the numbers is
+    // worth a look, since the name on that line goes with the next number.
     ui::testing::clearShownDialogs();
     window_.按钮_生成VCF->click();
-    EXPECT_EQ(shownDialogs(), std::vector<std::string>{"提示: 生成VCF代码成功！ [information]"});
+    EXPECT_EQ(shownDialogs(),
+              (std::vector<std::string>{
+                  "提示: 生成VCF代码成功！ [information]",
+                  "提示: 有 2 行需要检查：\r\n第 2 行：号码是空行，之后的姓名与号码错开配对\r\n"
+                  "第 5 行：姓名是空行，之后的姓名与号码错开配对 [warning]"}));
 }
 
 TEST(RandomNames, StayDistinctAcrossALongListAndFollowTheirSeed) {
