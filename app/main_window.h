@@ -72,7 +72,20 @@ class MainWindow {
     ui::EditBox* 编辑框_姓名 = nullptr;
     ui::GroupBox* 分组框1 = nullptr;
 
-    // Event handlers (handlers.cpp), bound in bindEvents().
+    // The target chosen in 组合框_导出格式.
+    VcardTarget exportTarget() const;
+
+    // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
+    // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
+    // file at a time.
+    void openFiles(const std::vector<std::filesystem::path>& files);
+    // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
+    void convertCsvFileToVcf(const std::filesystem::path& source);
+    void convertVcfFileToCsv(const std::filesystem::path& source);
+
+  private:
+    // Event handlers (handlers.cpp), bound in bindEvents(). Only the window calls them: tests reach
+    // them through the controls, as the user does.
     void onCreated();
     bool onCloseRequested();
     void onGenerateVcfClicked();
@@ -95,18 +108,6 @@ class MainWindow {
     bool onNoticePressed(int x, int y, int keyState);
     bool onNumberGroupPressed(int x, int y, int keyState);
 
-    // The target chosen in 组合框_导出格式.
-    VcardTarget exportTarget() const;
-
-    // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
-    // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
-    // file at a time.
-    void openFiles(const std::vector<std::filesystem::path>& files);
-    // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
-    void convertCsvFileToVcf(const std::filesystem::path& source);
-    void convertVcfFileToCsv(const std::filesystem::path& source);
-
-  private:
     // After a conversion that succeeded: tells the rows it left out or whose numbers are lost, and
     // saves them on request (rejects_report.cpp).
     void reportRejectedRows(const std::filesystem::path& source, const std::vector<ReadProblem>& problems);
