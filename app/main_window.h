@@ -73,7 +73,26 @@ class MainWindow {
     ui::EditBox* 编辑框_姓名 = nullptr;
     ui::GroupBox* 分组框1 = nullptr;
 
-    // Event handlers (handlers.cpp), bound in bindEvents().
+    // The target chosen in 组合框_导出格式.
+    VcardTarget exportTarget() const;
+
+    // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
+    // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
+    // file at a time, except that several .vcf files become one file.
+    void openFiles(const std::vector<std::filesystem::path>& files);
+    // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
+    void convertCsvFileToVcf(const std::filesystem::path& source);
+    void convertVcfFileToCsv(const std::filesystem::path& source);
+    // "VCF转CSV" of several .vcf files into one file (vcf_to_sheet.cpp): read in order, a contact
+    // that an earlier file held written once, in the kind chosen in the save dialog.
+    void convertVcfFilesToCsv(const std::vector<std::filesystem::path>& sources);
+
+    // Whether the boxes hold work that was not exported since it last changed (quit_question.cpp).
+    bool hasUnsavedWork() const;
+
+  private:
+    // Event handlers (handlers.cpp), bound in bindEvents(). Only the window calls them: tests reach
+    // them through the controls, as the user does.
     void onCreated();
     bool onCloseRequested();
     void onGenerateVcfClicked();
@@ -98,24 +117,6 @@ class MainWindow {
     bool onNoticePressed(int x, int y, int keyState);
     bool onNumberGroupPressed(int x, int y, int keyState);
 
-    // The target chosen in 组合框_导出格式.
-    VcardTarget exportTarget() const;
-
-    // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
-    // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
-    // file at a time, except that several .vcf files become one file.
-    void openFiles(const std::vector<std::filesystem::path>& files);
-    // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
-    void convertCsvFileToVcf(const std::filesystem::path& source);
-    void convertVcfFileToCsv(const std::filesystem::path& source);
-    // "VCF转CSV" of several .vcf files into one file (vcf_to_sheet.cpp): read in order, a contact
-    // that an earlier file held written once, in the kind chosen in the save dialog.
-    void convertVcfFilesToCsv(const std::vector<std::filesystem::path>& sources);
-
-    // Whether the boxes hold work that was not exported since it last changed (quit_question.cpp).
-    bool hasUnsavedWork() const;
-
-  private:
     // Puts records written by the window into the code box, so that a change of target can write
     // them again (export_target.cpp).
     void showRenderedCode(std::string boxText);

@@ -24,6 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/shell.h"
 #include "platform/ui/testing.h"
+#include "scratch_folder.h"
 #include "test_paths.h"
 
 namespace quenlo::app {
@@ -43,10 +44,6 @@ constexpr const char* kSaveVcfToCsv =
 
 std::string sheetFixture(const char* name) {
     return file_io::readFile(std::string(QUENLO_TEST_DATA_DIR) + "/sheets/" + name).value_or("");
-}
-
-std::string utf8(std::string_view gbkText) {
-    return codepage::gbkToUtf8(gbkText);
 }
 
 // One dialog as a line that reads like what the user saw: "提示: 保存成功！ [information]",
@@ -120,16 +117,11 @@ class Commands : public ::testing::Test {
     void SetUp() override {
         ui::testing::scriptDialogs();
         shell::testing::startRecording();
-        std::string pattern = (fs::temp_directory_path() / "quenlo-commands-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
     }
 
     void TearDown() override {
         ui::testing::stopScriptingDialogs();
         shell::testing::stopRecording();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     void fill(const Boxes& boxes) {
@@ -156,7 +148,8 @@ class Commands : public ::testing::Test {
     fs::path unwritable(const char* name) { return writeFile("not-a-folder", "x") / name; }
 
     MainWindow window_;
-    fs::path folder_;
+    ScratchFolder scratch_{"commands"};
+    const fs::path folder_ = scratch_.path();
 };
 
 // ---- The list commands, one row per path through them.

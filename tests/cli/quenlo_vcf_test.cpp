@@ -15,6 +15,7 @@
 #include "gbk.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "scratch_folder.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
@@ -39,12 +40,8 @@ std::string quoted(const std::string& arg) {
 
 class QuenloVcf : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quenlo_vcf_cli_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    ScratchFolder scratch_{"vcf-cli"};
+    const fs::path dir_ = scratch_.path();
 
     fs::path file(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
@@ -74,8 +71,6 @@ class QuenloVcf : public ::testing::Test {
     std::size_t fileCount() const {
         return std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
     }
-
-    fs::path dir_;
 };
 
 std::string fixture(const std::string& name) {

@@ -13,6 +13,7 @@
 
 #include "formats/vcard.h"
 #include "platform/file_io.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 using quenlo::Contact;
@@ -25,15 +26,9 @@ namespace {
 
 class RecordOutputTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenlo-output-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
     void TearDown() override {
         quenlo::file_io::testing::failNextWrites(0);
         quenlo::file_io::testing::failRename(0);
-        fs::remove_all(dir_);
     }
 
     std::set<std::string> files() const {
@@ -46,7 +41,8 @@ class RecordOutputTest : public ::testing::Test {
         return quenlo::file_io::readFile(dir_ / name).value_or("<unreadable>");
     }
 
-    fs::path dir_;
+    ScratchFolder scratch_{"output"};
+    const fs::path dir_ = scratch_.path();
 };
 
 std::vector<Contact> contacts(std::size_t count) {

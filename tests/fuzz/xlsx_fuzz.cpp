@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "formats/spreadsheet.h"
+#include "fuzz_target.h"
 #include "sheet_files.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace fs = std::filesystem;
 using quenlo::file_io::readFile;
 using quenlo::file_io::writeFileAtomically;
@@ -20,19 +22,11 @@ namespace {
 
 class FileIo : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quenlo_file_io_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
     std::size_t entries() const {
         return std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
     }
-    fs::path dir_;
+    ScratchFolder scratch_{"file-io"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FileIo, WritesExactBytesAndReplacesOldContent) {
