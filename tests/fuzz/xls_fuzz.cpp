@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/spreadsheet.h"
+#include "fuzz_target.h"
 #include "sheet_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
