@@ -43,6 +43,8 @@ struct Tab {
 class XlsBook {
   public:
     std::optional<ReadProblem> open(std::string_view bytes) {
+        // Without a compound file around it, the file is the bare stream of Excel 2.x to 4.0 (see
+        // spreadsheetKind).
         if (!bytes.starts_with("\xD0\xCF\x11\xE0")) return refusal(Kind::SpreadsheetTooOld);
         const auto file = CompoundFile::open(bytes);
         if (!file) return refusal(Kind::SpreadsheetDamaged);
