@@ -125,13 +125,15 @@ std::string candidateName(const std::filesystem::path& folder) {
     return (folder / name).string();
 }
 
-// A folder where anyone may make a file and only its maker may remove it, as /tmp: a link in it
-// may have been planted by another user to send a save or a read elsewhere.
+}  // namespace
+
 bool isSharedFolder(const std::filesystem::path& folder) {
     struct stat info {};
     return ::stat(folder.empty() ? "." : folder.c_str(), &info) == 0 && (info.st_mode & S_ISVTX) &&
            (info.st_mode & S_IWOTH);
 }
+
+namespace {
 
 // The file a link chain ends in, which may not exist yet. ELOOP for a loop; kForeignLink for a link
 // in a shared folder that the process's user did not make. The kernel's own rule (protected

@@ -46,6 +46,10 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, in
 // Standard input read to its end, on the same terms as readFile.
 std::optional<std::string> readStandardInput(int* error = nullptr);
 
+// A folder where anyone may make a file and only its maker may remove it, as /tmp: what another
+// user made there is theirs, and a link of theirs may point anywhere.
+bool isSharedFolder(const std::filesystem::path& folder);
+
 // Whether two names lead to the same file: the same device and inode once links are followed, or,
 // for files not made yet, the same place once links and "." and ".." are resolved.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
