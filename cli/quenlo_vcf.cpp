@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "cli/record_output.h"
+#include "formats/column_finder.h"
 #include "formats/contact.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
 #include "formats/number_check.h"
 #include "formats/rejected_rows.h"
 #include "formats/vcard.h"
+#include "platform/codepage.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -32,8 +34,12 @@ constexpr std::string_view kUsage =
     "  quenlo-vcf generate NAMES.txt NUMBERS.txt [--target T] [-o OUT.vcf [--split N]]\n"
     "      pair names and numbers (one per line, by position) into vCard records\n"
     "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
+    "                     [--name-column C [--name-column C]] [--number-column C] [--header|--no-header]\n"
     "      convert a CSV contact file (name,number per line) into vCard records;\n"
-    "      also .xlsx and .xls (first worksheet), UTF-16 and tab-separated text\n"
+    "      also .xlsx and .xls (first worksheet), UTF-16 and tab-separated text.\n"
+    "      The name and number columns are found by their header (姓名, 手机, Name,\n"
+    "      Mobile Phone ...) or their content; with more than two columns, which were\n"
+    "      used is said on standard error\n"
     "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv] [--rejects FILE] [--strict]\n"
     "      convert a vCard file (2.1, 3.0 or 4.0) into a CSV contact file\n"
     "  quenlo-vcf dedupe NUMBERS.txt [--names NAMES.txt --names-out OUT2.txt] [-o OUT.txt]\n"
@@ -48,11 +54,18 @@ constexpr std::string_view kUsage =
     "               vcard30         vCard 3.0 in UTF-8, for iPhone and iCloud\n"
     "--split N    write OUT-001.vcf, OUT-002.vcf, ... of at most N contacts each\n"
     "             and print the name of each file written\n"
+    "--name-column C, --number-column C\n"
+    "             the column of the names or numbers: a letter (C), a 1-based index (3)\n"
+    "             or the text of its header cell; --name-column twice joins a name kept\n"
+    "             in two columns (姓 and 名, First Name and Last Name)\n"
+    "--header, --no-header\n"
+    "             whether the first row is a header rather than a contact\n"
     "\n"
     "Without -o the result goes to standard output. '-' as an input reads standard input.\n"
     "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
     "each named on standard error; --rejects writes them to FILE as CSV (name, number, line,\n"
-    "problem), and --strict makes any of them a failure with no output written.\n"
+    "problem), and --strict makes any of them a failure with no output written, as it does\n"
+    "columns the converter is not sure of.\n"
     "Input in UTF-8 (with or without byte-order mark) or UTF-16 (with one) is converted;\n"
     "output is GBK\n"
     "(vcard30 records: UTF-8).\n"
@@ -77,6 +90,7 @@ struct Arguments {
     bool strict = false;
     VcardTarget target = VcardTarget::Vcard21;
     std::optional<std::size_t> split;
+    ColumnRequest columns;
 };
 
 struct CommandShape {
@@ -85,13 +99,17 @@ struct CommandShape {
     bool takesNames;
     bool reportsRows;   // takes --rejects and --strict
     bool makesRecords;  // takes --target and --split
+    bool readsTables;   // takes --name-column, --number-column, --header and --no-header
 };
 
 constexpr CommandShape kCommands[] = {
-    {"generate", 2, false, false, true}, {"csv2vcf", 1, false, true, true},
-    {"vcf2csv", 1, false, true, false},  {"dedupe", 1, true, false, false},
-    {"sample", 0, false, false, false},
+    {"generate", 2, false, false, true, false}, {"csv2vcf", 1, false, true, true, true},
+    {"vcf2csv", 1, false, true, false, false},  {"dedupe", 1, true, false, false, false},
+    {"sample", 0, false, false, false, false},
 };
+
+// A name may be kept in two columns, or three with a middle name.
+constexpr std::size_t kMostNameColumns = 3;
 
 const CommandShape* findCommand(std::string_view name) {
     for (const auto& c : kCommands)
@@ -154,6 +172,16 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             value(target, "a target");
         } else if (arg == "--split" && shape->makesRecords) {
             value(split, "a number of contacts");
+        } else if (arg == "--name-column" && shape->readsTables) {
+            std::optional<std::string> column;
+            value(column, "a column");
+            if (a.columns.name.size() == kMostNameColumns) throw usage(arg + " given more than three times");
+            a.columns.name.push_back(*column);
+        } else if (arg == "--number-column" && shape->readsTables) {
+            value(a.columns.number, "a column");
+        } else if ((arg == "--header" || arg == "--no-header") && shape->readsTables) {
+            if (a.columns.header) throw usage("--header and --no-header given together or twice");
+            a.columns.header = arg == "--header";
         } else {
             throw usage("unknown option '" + arg + "' for " + a.command);
         }
@@ -310,11 +338,44 @@ std::vector<ReadProblem> readAndReport(const Arguments& a, std::string_view inpu
     return met;
 }
 
+// Which columns the contacts came from, said when the user could not tell from the file's look: it
+// has more than two columns, or the converter had to guess (a failure with --strict).
+void tellColumns(const Arguments& a, const ColumnAnswer& answer) {
+    const std::string where = displayName(a.inputs[0]);
+    if (answer.unknown)
+        throw Stop{kFailure, where + ": no column '" + codepage::gbkToUtf8(*answer.unknown) + "'"};
+    const Columns& columns = answer.columns;
+    if (!columns.number) return;  // the reader says so
+    if (!columns.sure && a.strict)
+        throw Stop{kFailure, where +
+                                 ": not sure which columns hold the names and numbers (--strict); "
+                                 "choose them with --name-column and --number-column"};
+    if (columns.width <= 2 && columns.sure) return;
+    std::string names;
+    for (const NameColumn& n : columns.name)
+        names += (names.empty() ? "" : " + ") + columnTitle(n.column, answer.header);
+    std::string text = columns.name.size() > 1 ? "names from columns " + names
+                       : columns.name.empty()  ? std::string("no name column")
+                                               : "names from column " + names;
+    text += ", numbers from column " + columnTitle(*columns.number, answer.header);
+    std::cerr << "quenlo-vcf: " << where << ": " << codepage::gbkToUtf8(text) << '\n';
+    if (!columns.sure)
+        std::cerr << "quenlo-vcf: " << where
+                  << ": not sure of these columns, the best guess was taken; "
+                     "choose them with --name-column and --number-column\n";
+}
+
 void csvToVcf(const Arguments& a) {
     const std::string csv = readInput(a.inputs[0]);
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
+    bool told = false;
+    const auto read = [&](std::string_view input, const ContactSink& each, std::vector<ReadProblem>& met) {
+        const ColumnAnswer answer = readCsvFile(input, ColumnChoice{a.columns, {}}, each, met);
+        if (!told) tellColumns(a, answer);
+        told = true;
+    };
     const std::vector<ReadProblem> problems =
-        readAndReport(a, csv, readCsvFile, [&](const Contact& c) { out.add(c.name, c.number); });
+        readAndReport(a, csv, read, [&](const Contact& c) { out.add(c.name, c.number); });
     // A spreadsheet that could not be read has said why; it gives no contact at all.
     const bool unreadable = std::any_of(problems.begin(), problems.end(),
                                         [](const ReadProblem& p) { return stopsReading(p.kind); });

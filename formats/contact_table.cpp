@@ -3,30 +3,109 @@
 #include <algorithm>
 #include <string_view>
 
+#include "formats/header_words.h"
+#include "formats/name_parts.h"
+#include "formats/number_cell.h"
+#include "platform/codepage.h"
+
 namespace quenlo {
 namespace {
 
-bool holdsDigit(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool saysMobile(std::string_view label) {
+    const HeaderWord word = headerWord(label);
+    return word.role == HeaderRole::Number && word.rank == NumberRank::Mobile;
 }
 
 }  // namespace
 
-bool ContactTable::row(std::size_t line, const Contact& cells, std::size_t count) {
+ContactTable::ContactTable(const Columns& columns, const ContactSink& each,
+                           std::vector<ReadProblem>& problems, bool checkBytes)
+    : columns_(columns), each_(each), problems_(problems), checkBytes_(checkBytes) {}
+
+void ContactTable::buildContact(const TableRow& row) {
+    contact_.name.clear();
+    const auto& name = columns_.name;
+    if (name.size() == 1) {
+        contact_.name = row.cell(name.front().column);
+    } else if (std::any_of(name.begin(), name.end(),
+                           [](const NameColumn& n) { return n.part != NamePart::Whole; })) {
+        std::string_view parts[4];
+        for (const NameColumn& n : name)
+            parts[static_cast<int>(n.part)] = row.cell(n.column);
+        contact_.name =
+            joinNameParts(parts[static_cast<int>(NamePart::Given)], parts[static_cast<int>(NamePart::Middle)],
+                          parts[static_cast<int>(NamePart::Family)]);
+        if (contact_.name.empty()) contact_.name = parts[static_cast<int>(NamePart::Whole)];
+    } else {
+        // Parts the user named without saying which is which: in the order given.
+        bool eastAsian = false;
+        for (const NameColumn& n : name)
+            eastAsian = eastAsian || isEastAsianName(row.cell(n.column));
+        for (const NameColumn& n : name) {
+            const std::string& part = row.cell(n.column);
+            if (part.empty()) continue;
+            if (!contact_.name.empty() && !eastAsian) contact_.name += ' ';
+            contact_.name += part;
+        }
+    }
+
+    const std::string* cell = columns_.number ? &row.cell(*columns_.number) : &row.cell(row.cells.size());
+    for (const LabelledNumber& pair : columns_.labelled) {
+        if (!row.cell(pair.value).empty() && saysMobile(row.cell(pair.label))) {
+            cell = &row.cell(pair.value);
+            break;
+        }
+    }
+    const CellNumber number = contactNumberOf(*cell);
+    moreNumbers_ = number.more;
+    if (number.more)
+        contact_.number.assign(number.text);
+    else
+        contact_.number = *cell;
+}
+
+bool ContactTable::row(const TableRow& row) {
+    problems_.insert(problems_.end(), row.problems.begin(), row.problems.end());
+    if (row.line < columns_.firstLine) return false;
+    buildContact(row);
     // A blank line, or a row of empty cells as spreadsheets save them (quoted by those that quote
     // every cell), is no contact.
-    if (cells.name.empty() && cells.number.empty()) return false;
-    if (first_) {
-        first_ = false;
-        if (count >= 2 && !holdsDigit(cells.number)) return false;  // the header
-    }
-    if (count < 2) {
-        problems_.push_back({line, ReadProblem::Kind::TooFewFields, cells});
+    if (contact_.name.empty() && contact_.number.empty()) return false;
+    if (row.count < 2) {
+        problems_.push_back({row.line, ReadProblem::Kind::TooFewFields, contact_});
         return false;
     }
-    if (const auto kind = numberProblem(cells)) problems_.push_back({line, *kind, cells});
-    each_(cells);
+    if (const auto kind = numberProblem(contact_)) problems_.push_back({row.line, *kind, contact_});
+    if (moreNumbers_)
+        problems_.push_back(
+            {row.line, ReadProblem::Kind::MoreNumbers, {contact_.name, row.cell(*columns_.number)}});
+    each_(contact_);
+    // They would turn into U+FFFD on the way to a phone: the user hears of it here.
+    if (checkBytes_ && !(codepage::readsCleanly(contact_.name) && codepage::readsCleanly(contact_.number)))
+        problems_.push_back({row.line, ReadProblem::Kind::InvalidBytes});
     return true;
+}
+
+ColumnAnswer readContactTable(RowSource& source, const ColumnChoice& choice, const ContactSink& each,
+                              std::vector<ReadProblem>& problems, bool checkBytes) {
+    ColumnAnswer answer;
+    if (choice.given) {
+        answer.columns = *choice.given;
+    } else {
+        const std::vector<TableRow> top = rowsAtTop(source);
+        answer = findColumns(top, choice.request);
+    }
+    if (answer.unknown) return answer;
+    if (!answer.columns.number) {
+        problems.push_back({0, ReadProblem::Kind::NoNumberColumn});
+        return answer;
+    }
+    ContactTable table(answer.columns, each, problems, checkBytes);
+    TableRow row;
+    const std::size_t used = answer.columns.columnsUsed();
+    while (source.next(row, used))
+        table.row(row);
+    return answer;
 }
 
 }  // namespace quenlo

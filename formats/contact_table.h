@@ -1,31 +1,56 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "formats/column_finder.h"
 #include "formats/contact.h"
+#include "formats/table_rows.h"
 
+// The rules every table of contacts is read by, whatever it comes from (CSV, tab-separated text, a
+// worksheet): the columns are found in its top rows (see findColumns) or given; the header rows are
+// no contacts; a row without text in the name and number columns is no contact; a row of one cell is
+// reported and skipped; a contact without a usable number is delivered and reported (see
+// numberProblem), and so is one whose number cell held several numbers (MoreNumbers).
+//
+// A table of two columns whose second holds numbers is read as it always was: the first cell is the
+// name, the second the number, and the first row with text is a header when it has two cells and its
+// second holds no digit.
 namespace quenlo {
 
-// The rules every table of contacts is read by, whatever file it comes from (CSV, tab-separated
-// text, a spreadsheet's first worksheet): the first cell of a row is the name and the second the
-// number; a row without text (empty cells, quoted or not) is no contact; the first row with text is a header
-// when it has two cells and its second holds no digit, so a table without a header keeps its first contact; a
-// row of one cell is reported and skipped; a contact without a usable number is delivered and reported (see
-// numberProblem).
 class ContactTable {
   public:
-    ContactTable(const ContactSink& each, std::vector<ReadProblem>& problems)
-        : each_(each), problems_(problems) {}
+    // `checkBytes`: the cells are a file's own code page 936, whose invalid bytes nobody has seen yet;
+    // a contact holding some is reported (InvalidBytes).
+    ContactTable(const Columns& columns, const ContactSink& each, std::vector<ReadProblem>& problems,
+                 bool checkBytes = false);
 
-    // One row: its line or row number (for problems), its first two cells and how many cells it
-    // has. True when the row was handed on as a contact.
-    bool row(std::size_t line, const Contact& cells, std::size_t count);
+    // One row, holding at least the columns' cells (Columns::columnsUsed); the problems met reading
+    // it are passed on first. True when the row was handed on as a contact.
+    bool row(const TableRow& row);
 
   private:
+    void buildContact(const TableRow& row);
+
+    const Columns& columns_;
     const ContactSink& each_;
     std::vector<ReadProblem>& problems_;
-    bool first_ = true;
+    Contact contact_;
+    bool moreNumbers_ = false;
+    bool checkBytes_ = false;
 };
+
+// How the columns of a table are chosen: as given, or found in its top rows as the request says.
+struct ColumnChoice {
+    ColumnRequest request;
+    std::optional<Columns> given;
+};
+
+// Reads a table's contacts into `each`, with the columns chosen; returns them. Nothing is read when
+// the request names an unknown column, or when no column holds a digit (NoNumberColumn).
+ColumnAnswer readContactTable(RowSource& source, const ColumnChoice& choice, const ContactSink& each,
+                              std::vector<ReadProblem>& problems, bool checkBytes = false);
 
 }  // namespace quenlo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "formats/column_finder.h"
 #include "formats/contact_table.h"
 #include "formats/large_buffer.h"
 #include "formats/spreadsheet.h"
@@ -71,26 +72,23 @@ char separatorOf(std::string_view text) {
 // An RFC 4180 reader over code page 936 text, with a comma or a tab between fields. Byte by byte
 // is safe: the bytes it looks for (separator, double quote, CR, LF, blanks) never occur inside a
 // code page 936 character.
-class CsvReader {
+class CsvReader : public RowSource {
   public:
-    // `checkBytes`: the text is the file's own code page 936, whose invalid bytes nobody has seen yet.
-    CsvReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems,
-              bool checkBytes)
-        : text_(text),
-          separator_(separatorOf(text)),
-          problems_(problems),
-          table_(each, problems),
-          checkBytes_(checkBytes) {}
+    explicit CsvReader(std::string_view text) : text_(text), separator_(separatorOf(text)) {}
 
-    void read() {
-        while (pos_ < text_.size()) {
-            const std::size_t recordLine = line_;
-            readRecord();
-            // They would turn into U+FFFD on the way to a phone: the user hears of it here.
-            if (table_.row(recordLine, contact_, fields_) && checkBytes_ &&
-                !(codepage::readsCleanly(contact_.name) && codepage::readsCleanly(contact_.number)))
-                problem(recordLine, ReadProblem::Kind::InvalidBytes);
-        }
+    bool next(TableRow& row, std::size_t columns) override {
+        if (pos_ >= text_.size()) return false;
+        row_ = &row;
+        row.line = line_;
+        row.problems.clear();
+        if (row.cells.size() != columns) row.cells.resize(columns);
+        readRecord(row, columns);
+        return true;
+    }
+
+    void rewind() override {
+        pos_ = 0;
+        line_ = 1;
     }
 
   private:
@@ -111,22 +109,23 @@ class CsvReader {
             ++pos_;
     }
 
-    void readRecord() {
-        fields_ = 0;
-        contact_.name.clear();
-        contact_.number.clear();
+    void readRecord(TableRow& row, std::size_t columns) {
+        std::size_t fields = 0;
         for (;;) {
-            std::string* field = fields_ == 0 ? &contact_.name : fields_ == 1 ? &contact_.number : &ignored_;
-            field->clear();
-            readField(*field);
-            ++fields_;
+            std::string& field = fields < columns ? row.cells[fields] : ignored_;
+            field.clear();
+            readField(field);
+            ++fields;
             if (pos_ < text_.size() && text_[pos_] == separator_) {
                 ++pos_;
                 continue;
             }
             skipLineEnd();
-            return;
+            break;
         }
+        row.count = fields;
+        for (std::size_t i = fields; i < columns; ++i)
+            row.cells[i].clear();
     }
 
     // Reads one field up to the comma or line end that follows it, leaving that separator.
@@ -189,17 +188,13 @@ class CsvReader {
         return n;
     }
 
-    void problem(std::size_t line, ReadProblem::Kind kind) { problems_.push_back({line, kind}); }
+    void problem(std::size_t line, ReadProblem::Kind kind) { row_->problems.push_back({line, kind}); }
 
     std::string_view text_;
     const char separator_;
-    std::vector<ReadProblem>& problems_;
-    ContactTable table_;
+    TableRow* row_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
-    std::size_t fields_ = 0;
-    bool checkBytes_ = false;
-    Contact contact_;
     std::string ignored_;
 };
 
@@ -298,22 +293,35 @@ std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* prob
     return gbk;
 }
 
-void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
-    if (const SpreadsheetKind kind = spreadsheetKind(text); kind != SpreadsheetKind::None) {
-        readSpreadsheet(text, kind, each, problems);
-        return;
-    }
+ColumnAnswer readCsvFile(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
+                         std::vector<ReadProblem>& problems) {
+    if (const SpreadsheetKind kind = spreadsheetKind(text); kind != SpreadsheetKind::None)
+        return readSpreadsheet(text, kind, choice, each, problems);
     if (!isUtf8Text(text) && !utf16MarkOf(text)) {  // read in place: most files are code page 936 already
-        CsvReader(text, each, problems, true).read();
-        return;
+        CsvReader reader(text);
+        return readContactTable(reader, choice, each, problems, true);
     }
     const std::size_t before = problems.size();
     const std::string gbk = textFileToGbk(text, &problems);
     const bool mislabelled = problems.size() > before && problems[before].kind == ReadProblem::Kind::NotUtf8;
-    CsvReader(gbk, each, problems, mislabelled).read();
+    CsvReader reader(gbk);
+    ColumnAnswer answer = readContactTable(reader, choice, each, problems, mislabelled);
     // The lines of replaced bytes were found first; the user reads them in the order of the file.
     std::stable_sort(problems.begin() + static_cast<std::ptrdiff_t>(before), problems.end(),
                      [](const ReadProblem& a, const ReadProblem& b) { return a.line < b.line; });
+    return answer;
+}
+
+void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
+    readCsvFile(text, ColumnChoice{}, each, problems);
+}
+
+std::vector<TableRow> contactFileTop(std::string_view bytes, std::vector<ReadProblem>& problems) {
+    if (const SpreadsheetKind kind = spreadsheetKind(bytes); kind != SpreadsheetKind::None)
+        return spreadsheetTop(bytes, kind, problems);
+    const std::string gbk = textFileToGbk(bytes, &problems);
+    CsvReader reader(gbk);
+    return rowsAtTop(reader);
 }
 
 ReadResult parseCsvFile(std::string_view text) {
@@ -329,12 +337,16 @@ Conversion convertCsvToVcf(std::string_view csv) {
 }
 
 Conversion convertCsvToVcf(std::string_view csv, VcardTarget target) {
+    return convertCsvToVcf(csv, target, ColumnChoice{});
+}
+
+Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const ColumnChoice& choice) {
     Conversion conversion;
     // Most lines of a contact file become one record of our layout; untouched room costs nothing.
     const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
     reserveLarge(conversion.text, lines * vcardRecordSizeHint({}) + csv.size() * 5);
-    readCsvFile(
-        csv,
+    conversion.columns = readCsvFile(
+        csv, choice,
         [&](const Contact& c) {
             appendVcardRecord(conversion.text, c, target);
             ++conversion.contacts;

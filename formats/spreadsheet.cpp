@@ -1,5 +1,6 @@
 #include "formats/spreadsheet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -49,17 +50,63 @@ std::string numberCellText(double value) {
     return std::string(buffer, result.ptr);
 }
 
+namespace {
+
+// The rows of a worksheet as a table of code page 936 cells; every row is as wide as the sheet.
+class SheetRows : public RowSource {
+  public:
+    explicit SheetRows(const Sheet& sheet) : sheet_(sheet) {}
+
+    bool next(TableRow& row, std::size_t columns) override {
+        if (at_ == sheet_.rows.size()) return false;
+        const SheetRow& from = sheet_.rows[at_++];
+        row.line = from.number;
+        row.count = sheet_.width;
+        row.problems.clear();
+        row.cells.resize(std::min(columns, sheet_.width));
+        for (std::string& cell : row.cells)
+            cell.clear();
+        for (const SheetCell& cell : from.cells)
+            if (cell.column < row.cells.size())
+                row.cells[cell.column] = cellToGbk(cell.text, from.number, row.problems);
+        return true;
+    }
+
+    void rewind() override { at_ = 0; }
+
+  private:
+    const Sheet& sheet_;
+    std::size_t at_ = 0;
+};
+
+Sheet readSheet(std::string_view bytes, SpreadsheetKind kind) {
+    return kind == SpreadsheetKind::Xls ? readXlsSheet(bytes) : readXlsxSheet(bytes);
+}
+
+}  // namespace
+
+ColumnAnswer readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ColumnChoice& choice,
+                             const ContactSink& each, std::vector<ReadProblem>& problems) {
+    const Sheet sheet = readSheet(bytes, kind);
+    problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
+    if (std::any_of(sheet.problems.begin(), sheet.problems.end(),
+                    [](const ReadProblem& p) { return stopsReading(p.kind); }))
+        return {};
+    SheetRows rows(sheet);
+    return readContactTable(rows, choice, each, problems);
+}
+
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
                      std::vector<ReadProblem>& problems) {
-    Sheet sheet = kind == SpreadsheetKind::Xls ? readXlsSheet(bytes) : readXlsxSheet(bytes);
+    readSpreadsheet(bytes, kind, ColumnChoice{}, each, problems);
+}
+
+std::vector<TableRow> spreadsheetTop(std::string_view bytes, SpreadsheetKind kind,
+                                     std::vector<ReadProblem>& problems) {
+    const Sheet sheet = readSheet(bytes, kind);
     problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
-    ContactTable table(each, problems);
-    Contact cells;
-    for (const SheetRow& row : sheet.rows) {
-        cells.name = cellToGbk(row.first, row.number, problems);
-        cells.number = cellToGbk(row.second, row.number, problems);
-        table.row(row.number, cells, sheet.width);
-    }
+    SheetRows rows(sheet);
+    return rowsAtTop(rows);
 }
 
 }  // namespace quenlo

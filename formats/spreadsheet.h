@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/contact.h"
+#include "formats/contact_table.h"
 
 // Spreadsheet files, taken wherever a CSV contact file is: .xlsx (Office Open XML) and .xls (Excel
 // 97-2003, BIFF8), told apart by their content, never by their name. Only the first worksheet is
@@ -27,12 +28,17 @@ inline constexpr std::size_t kMaxUnpackedBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kXlsxLastRow = 1'048'576;
 inline constexpr std::size_t kXlsLastRow = 65'536;
 
-// A row of the first worksheet with text in its first or second cell: its row number and those
-// two cells' texts in UTF-8.
+// A cell with text: its column (0 for column A) and its text in UTF-8.
+struct SheetCell {
+    std::size_t column = 0;
+    std::string text;
+};
+
+// A row of the first worksheet with text in any cell: its row number and its cells with text, left
+// to right.
 struct SheetRow {
     std::size_t number = 0;
-    std::string first;
-    std::string second;
+    std::vector<SheetCell> cells;
 };
 
 // The first worksheet as read: its rows in order, the number of columns up to the last one holding
@@ -54,6 +60,14 @@ Sheet readXlsSheet(std::string_view bytes);
 // rules of a CSV contact file, handing each to `each`. The rows of the sheet stand for the lines.
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
                      std::vector<ReadProblem>& problems);
+// The same from the columns chosen (see readContactTable); returns the columns used.
+ColumnAnswer readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ColumnChoice& choice,
+                             const ContactSink& each, std::vector<ReadProblem>& problems);
+
+// The rows with text at the top of the worksheet, all their cells up to kColumnsLookedAt, in code
+// page 936; none when the file cannot be read, with the reason among `problems`.
+std::vector<TableRow> spreadsheetTop(std::string_view bytes, SpreadsheetKind kind,
+                                     std::vector<ReadProblem>& problems);
 
 // The text of a number cell: an integer as its digits (13800138000, never 1.38E+10), anything else
 // as the shortest decimal that reads back as the same number.

@@ -77,10 +77,9 @@ class Workbook {
                     return Kind::SheetCutOff;
                 }
                 sheet.width = std::max<std::size_t>(sheet.width, c + 1u);
-                if (c == 0) row.first = std::move(text);
-                if (c == 1) row.second = std::move(text);
+                row.cells.push_back({c, std::move(text)});
             }
-            if (!row.first.empty() || !row.second.empty()) sheet.rows.push_back(std::move(row));
+            if (!row.cells.empty()) sheet.rows.push_back(std::move(row));
         }
         return std::nullopt;
     }

@@ -181,7 +181,7 @@ std::optional<std::size_t> parseIndex(std::string_view text) {
     return value;
 }
 
-// The worksheet: the texts of columns A and B of every row, the widest row, and the problems met.
+// The worksheet: the texts of the cells of every row, the widest row, and the problems met.
 class Worksheet : public XmlPart {
   public:
     explicit Worksheet(const std::vector<std::string>& shared, Sheet& sheet)
@@ -205,8 +205,7 @@ class Worksheet : public XmlPart {
         if (name == "row") {
             const auto number = attribute(attributes, "r");
             row_.number = number ? parseIndex(*number).value_or(row_.number + 1) : row_.number + 1;
-            row_.first.clear();
-            row_.second.clear();
+            row_.cells.clear();
             column_ = 0;
         } else if (name == "c") {
             const auto reference = attribute(attributes, "r");
@@ -232,7 +231,7 @@ class Worksheet : public XmlPart {
             inCell_ = false;
             finishCell();
         } else if (name == "row") {
-            if (!row_.first.empty() || !row_.second.empty()) sheet_.rows.push_back(row_);
+            if (!row_.cells.empty()) sheet_.rows.push_back(std::move(row_));
         }
     }
 
@@ -248,8 +247,7 @@ class Worksheet : public XmlPart {
         if (text.empty()) return;
         sheet_.width = std::max(sheet_.width, column_);
         if (row_.number >= kXlsxLastRow) cutOff_ = true;
-        if (column_ == 1) row_.first = std::move(text);
-        if (column_ == 2) row_.second = std::move(text);
+        row_.cells.push_back({column_ - 1, std::move(text)});
     }
 
     std::string cellText() {
