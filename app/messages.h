@@ -40,7 +40,9 @@ void tellSaveFailed(ui::Window& window, Message message, int error);
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();
 std::string csvFilter();
-// The source of CSV to VCF: CSV files first, then spreadsheets and all files.
+// The source of CSV to VCF: CSV files first, then CSV files and spreadsheets together (shown
+// first, kContactTableFilterShown), spreadsheets and all files.
 std::string contactTableFilter();
+inline constexpr std::size_t kContactTableFilterShown = 1;
 
 }  // namespace quenlo::app

@@ -140,6 +140,12 @@ std::size_t contactsPerFile(const std::string& text) {
     return value;
 }
 
+// A column named on the command line (UTF-8, as the terminal types it) in the code page the
+// header cells are read in.
+std::string headerText(const std::string& typed) {
+    return codepage::isValidUtf8(typed) ? codepage::utf8ToGbk(typed) : typed;
+}
+
 Arguments parseArguments(const std::vector<std::string>& args) {
     Arguments a;
     if (args.empty()) throw usage("no command given");
@@ -176,9 +182,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             std::optional<std::string> column;
             value(column, "a column");
             if (a.columns.name.size() == kMostNameColumns) throw usage(arg + " given more than three times");
-            a.columns.name.push_back(*column);
+            a.columns.name.push_back(headerText(*column));
         } else if (arg == "--number-column" && shape->readsTables) {
             value(a.columns.number, "a column");
+            a.columns.number = headerText(*a.columns.number);
         } else if ((arg == "--header" || arg == "--no-header") && shape->readsTables) {
             if (a.columns.header) throw usage("--header and --no-header given together or twice");
             a.columns.header = arg == "--header";

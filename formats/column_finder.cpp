@@ -301,8 +301,7 @@ Columns byContent(std::span<const TableRow> top, std::size_t width) {
         columns.sure = false;
         return columns;
     }
-    columns.headerRows =
-        !top.empty() && top.size() > 1 && !numberInCell(top[0].cell(*columns.number)) ? 1 : 0;
+    columns.headerRows = top.size() > 1 && !holdsDigit(top[0].cell(*columns.number)) ? 1 : 0;
     if (const auto name = nameColumnByContent(looks, *columns.number))
         columns.name.push_back({*name, NamePart::Whole});
     else

@@ -22,20 +22,20 @@ ContactTable::ContactTable(const Columns& columns, const ContactSink& each,
                            std::vector<ReadProblem>& problems, bool checkBytes)
     : columns_(columns), each_(each), problems_(problems), checkBytes_(checkBytes) {}
 
-void ContactTable::buildContact(const TableRow& row) {
-    contact_.name.clear();
-    const auto& name = columns_.name;
+bool contactFromRow(const TableRow& row, const Columns& columns, Contact& contact) {
+    contact.name.clear();
+    const auto& name = columns.name;
     if (name.size() == 1) {
-        contact_.name = row.cell(name.front().column);
+        contact.name = row.cell(name.front().column);
     } else if (std::any_of(name.begin(), name.end(),
                            [](const NameColumn& n) { return n.part != NamePart::Whole; })) {
         std::string_view parts[4];
         for (const NameColumn& n : name)
             parts[static_cast<int>(n.part)] = row.cell(n.column);
-        contact_.name =
+        contact.name =
             joinNameParts(parts[static_cast<int>(NamePart::Given)], parts[static_cast<int>(NamePart::Middle)],
                           parts[static_cast<int>(NamePart::Family)]);
-        if (contact_.name.empty()) contact_.name = parts[static_cast<int>(NamePart::Whole)];
+        if (contact.name.empty()) contact.name = parts[static_cast<int>(NamePart::Whole)];
     } else {
         // Parts the user named without saying which is which: in the order given.
         bool eastAsian = false;
@@ -44,30 +44,30 @@ void ContactTable::buildContact(const TableRow& row) {
         for (const NameColumn& n : name) {
             const std::string& part = row.cell(n.column);
             if (part.empty()) continue;
-            if (!contact_.name.empty() && !eastAsian) contact_.name += ' ';
-            contact_.name += part;
+            if (!contact.name.empty() && !eastAsian) contact.name += ' ';
+            contact.name += part;
         }
     }
 
-    const std::string* cell = columns_.number ? &row.cell(*columns_.number) : &row.cell(row.cells.size());
-    for (const LabelledNumber& pair : columns_.labelled) {
+    const std::string* cell = columns.number ? &row.cell(*columns.number) : &row.cell(row.cells.size());
+    for (const LabelledNumber& pair : columns.labelled) {
         if (!row.cell(pair.value).empty() && saysMobile(row.cell(pair.label))) {
             cell = &row.cell(pair.value);
             break;
         }
     }
     const CellNumber number = contactNumberOf(*cell);
-    moreNumbers_ = number.more;
     if (number.more)
-        contact_.number.assign(number.text);
+        contact.number.assign(number.text);
     else
-        contact_.number = *cell;
+        contact.number = *cell;
+    return number.more;
 }
 
 bool ContactTable::row(const TableRow& row) {
     problems_.insert(problems_.end(), row.problems.begin(), row.problems.end());
     if (row.line < columns_.firstLine) return false;
-    buildContact(row);
+    moreNumbers_ = contactFromRow(row, columns_, contact_);
     // A blank line, or a row of empty cells as spreadsheets save them (quoted by those that quote
     // every cell), is no contact.
     if (contact_.name.empty() && contact_.number.empty()) return false;

@@ -32,8 +32,6 @@ class ContactTable {
     bool row(const TableRow& row);
 
   private:
-    void buildContact(const TableRow& row);
-
     const Columns& columns_;
     const ContactSink& each_;
     std::vector<ReadProblem>& problems_;
@@ -41,6 +39,10 @@ class ContactTable {
     bool moreNumbers_ = false;
     bool checkBytes_ = false;
 };
+
+// The contact a row gives with the columns: the name (its parts joined), and the number (of several
+// in its cell the first mobile one). True when the number cell held several numbers.
+bool contactFromRow(const TableRow& row, const Columns& columns, Contact& contact);
 
 // How the columns of a table are chosen: as given, or found in its top rows as the request says.
 struct ColumnChoice {

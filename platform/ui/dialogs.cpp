@@ -6,24 +6,19 @@
 #include <deque>
 #include <utility>
 
+#include "platform/ui/script.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 
 namespace quenlo::ui {
-namespace {
-
-struct Script {
-    bool on = false;
-    std::deque<MessageAnswer> answers;
-    std::deque<std::optional<std::filesystem::path>> files;
-    std::vector<testing::ShownDialog> shown;
-};
 
 Script& script() {
     static Script s;
     return s;
 }
+
+namespace {
 
 struct Filter {
     QString description;
@@ -100,6 +95,7 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
     const std::vector<Filter> filters = parseFilter(filter);
     const QString suffix = mode == FileDialogMode::Save ? defaultSuffix(filters) : QString();
     const std::filesystem::path suggested = std::exchange(suggestedName_, {});
+    const std::size_t selected = std::exchange(selectedFilter_, 0);
     // Whatever the user chose, the next dialog opens where this one ended.
     const auto chosen = [this](std::optional<std::filesystem::path> file) {
         if (file && file->has_parent_path()) setFolder(file->parent_path());
@@ -111,7 +107,7 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
         s.shown.push_back(
             {mode == FileDialogMode::Open ? testing::DialogKind::OpenFile : testing::DialogKind::SaveFile,
              std::string(title), std::string(filter), MessageIcon::None, MessageButtons::Ok, start, folder_,
-             suggested});
+             suggested, selected});
         if (s.files.empty()) return std::nullopt;
         std::optional<std::filesystem::path> file = std::move(s.files.front());
         s.files.pop_front();
@@ -124,7 +120,10 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
 
     dialog.setAcceptMode(mode == FileDialogMode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(mode == FileDialogMode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(qtFilters(filters));
+    const QStringList nameFilters = qtFilters(filters);
+    dialog.setNameFilters(nameFilters);
+    if (selected < static_cast<std::size_t>(nameFilters.size()))
+        dialog.selectNameFilter(nameFilters[static_cast<qsizetype>(selected)]);
     dialog.setDefaultSuffix(suffix);
     if (!start.empty())
         dialog.selectFile(QString::fromStdString(start.string()));
@@ -140,6 +139,10 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
 
 void FileDialog::suggestName(std::filesystem::path name) {
     suggestedName_ = std::move(name).filename();
+}
+
+void FileDialog::selectFilter(std::size_t index) {
+    selectedFilter_ = index;
 }
 
 void FileDialog::setFolder(std::filesystem::path folder) {
@@ -206,6 +209,9 @@ void setNextAnswer(MessageAnswer answer) {
 void setNextFile(std::optional<std::filesystem::path> file) {
     script().files.push_back(std::move(file));
 }
+void setNextPreviewAction(PreviewAction action) {
+    script().previews.push_back(std::move(action));
+}
 const std::vector<ShownDialog>& shownDialogs() {
     return script().shown;
 }
@@ -213,7 +219,7 @@ void clearShownDialogs() {
     script().shown.clear();
 }
 int unusedAnswers() {
-    return static_cast<int>(script().answers.size() + script().files.size());
+    return static_cast<int>(script().answers.size() + script().files.size() + script().previews.size());
 }
 
 std::vector<std::string> platformFilters(std::string_view filter) {

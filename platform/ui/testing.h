@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,21 +9,24 @@
 
 #include "platform/ui/ui.h"
 
+class QWidget;
+
 // Seams for tests: dialogs that answer from a script, and what they showed.
 namespace quenlo::ui::testing {
 
-enum class DialogKind { Message, OpenFile, SaveFile };
+enum class DialogKind { Message, OpenFile, SaveFile, ImportPreview };
 
 // One dialog as it would have appeared. Texts are code page 936, as the caller gave them.
 struct ShownDialog {
     DialogKind kind = DialogKind::Message;
     std::string title;
-    std::string text;  // the message, or the file dialog's filter
+    std::string text;  // the message, the file dialog's filter, or the preview's line when it closed
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     std::filesystem::path start;          // the file a file dialog proposed
     std::filesystem::path folder;         // a file dialog's folder when it opened
     std::filesystem::path suggestedName;  // and the name it offered
+    std::size_t selectedFilter = 0;       // and the filter it showed first
 };
 
 // From now on no message box or file dialog is shown; each takes the next scripted answer of its
@@ -36,6 +40,12 @@ void setNextAnswer(MessageAnswer answer);
 // Queues the file the next file dialog returns as if the user had typed it; nothing means
 // cancelled.
 void setNextFile(std::optional<std::filesystem::path> file);
+
+// What the next import preview does while it is open, on the real dialog: find its controls by
+// name, change them, press 确定 or 取消. A preview without an action, or left open by it, is
+// cancelled.
+using PreviewAction = std::function<void(QWidget* dialog)>;
+void setNextPreviewAction(PreviewAction action);
 
 const std::vector<ShownDialog>& shownDialogs();
 void clearShownDialogs();

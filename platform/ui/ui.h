@@ -256,6 +256,9 @@ class FileDialog : public Control {
 
     // The name the next dialog offers, such as "通讯录.vcf"; a file name, not a path.
     void suggestName(std::filesystem::path name);
+    // The filter the next dialog shows first, counted from 0 in the filter text (used once); the
+    // first one otherwise.
+    void selectFilter(std::size_t index);
     // Where the next dialog opens: the folder of the file last chosen, or of a file the user opened
     // otherwise (passed on the command line, dropped). Empty before either: the working folder.
     const std::filesystem::path& folder() const { return folder_; }
@@ -267,6 +270,7 @@ class FileDialog : public Control {
     Window& owner_;
     std::filesystem::path folder_;
     std::filesystem::path suggestedName_;
+    std::size_t selectedFilter_ = 0;
     std::function<void(const std::filesystem::path&)> folderChanged_;
 };
 
