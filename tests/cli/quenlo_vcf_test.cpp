@@ -211,9 +211,10 @@ TEST_F(QuenloVcf, Csv2vcfTakesSpreadsheetsByTheirContent) {
         const Outcome r = runTool({"csv2vcf", "list.csv"});
         EXPECT_EQ(r.exitCode, 0);
         // More than two columns (a note in column C of the .xlsx): which were taken is said.
-        EXPECT_EQ(r.err, std::string_view(sheet).ends_with(".xlsx")
-                             ? "quenlo-vcf: list.csv: names from column A (姓名), numbers from column B (手机号)\n"
-                             : "");
+        EXPECT_EQ(r.err,
+                  std::string_view(sheet).ends_with(".xlsx")
+                      ? "quenlo-vcf: list.csv: names from column A (姓名), numbers from column B (手机号)\n"
+                      : "");
         EXPECT_EQ(r.out, quenlo::formatVcfCode(quenlo::parseCsvFile(fixture(sheet)).contacts));
         EXPECT_NE(r.out.find("TEL;CELL:13800138000\r\n"), std::string::npos);
     }
