@@ -78,7 +78,7 @@ std::string previewLine(std::string_view bytes, const Columns& columns) {
     std::size_t contacts = 0;
     std::vector<ReadProblem> problems;
     readCsvFile(
-        bytes, ColumnChoice{{}, columns}, [&](const Contact&) { ++contacts; }, problems);
+        bytes, ColumnChoice{{}, columns, {}}, [&](const Contact&) { ++contacts; }, problems);
     std::size_t rows = 0;
     std::size_t lastLine = 0;
     for (const ReadProblem& p : problems) {
@@ -95,7 +95,7 @@ std::string previewLine(std::string_view bytes, const Columns& columns) {
 
 std::optional<ColumnChoice> MainWindow::chooseColumns(std::string_view bytes) {
     std::vector<ReadProblem> problems;
-    const std::vector<TableRow> top = contactFileTop(bytes, problems);
+    const std::vector<TableRow> top = contactFileTop(bytes, std::nullopt, problems);
     const ColumnAnswer found = findColumns(top);
     // What the file's look tells is taken as it is; so is a file nothing can be read from, which
     // fails as before.
@@ -107,7 +107,7 @@ std::optional<ColumnChoice> MainWindow::chooseColumns(std::string_view bytes) {
                                  return previewLine(bytes, columnsOf(choice, top, found, entries));
                              });
     if (!chosen) return std::nullopt;
-    return ColumnChoice{{}, columnsOf(*chosen, top, found, entries)};
+    return ColumnChoice{{}, columnsOf(*chosen, top, found, entries), {}};
 }
 
 }  // namespace quenlo::app

@@ -17,6 +17,7 @@ struct Mark {
 constexpr Mark kMarks[] = {
     {NumberFault::ScientificNotation, "号码被表格软件改成了科学计数法，无法还原"},
     {NumberFault::CutTo15Digits, "号码超过15位，末尾已被表格软件改成0，无法还原"},
+    {NumberFault::NotAscii, "号码中有手机无法识别的字符，生成时会略去"},
     {NumberFault::NotDigits, "号码中有字母或其他字符"},
     {NumberFault::NotValid, "不是有效的电话号码，请检查位数和号段"},
 };

@@ -1,5 +1,6 @@
 // quenlo-vcf: the conversions of the window, for long lists and scripts.
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -9,16 +10,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/record_output.h"
+#include "formats/card.h"
+#include "formats/card_csv.h"
 #include "formats/column_finder.h"
 #include "formats/contact.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
 #include "formats/number_check.h"
 #include "formats/rejected_rows.h"
+#include "formats/spreadsheet.h"
 #include "formats/vcard.h"
+#include "formats/xlsx_writer.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 
@@ -35,13 +42,20 @@ constexpr std::string_view kUsage =
     "      pair names and numbers (one per line, by position) into vCard records\n"
     "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
     "                     [--name-column C [--name-column C]] [--number-column C] [--header|--no-header]\n"
+    "                     [--sheet NAME|N]\n"
     "      convert a CSV contact file (name,number per line) into vCard records;\n"
-    "      also .xlsx and .xls (first worksheet), UTF-16 and tab-separated text.\n"
+    "      also .xlsx and .xls (the sheet Excel opens on), UTF-16 and tab-separated text; the columns\n"
+    "      that vcf2csv writes (手机2, 住宅电话, 工作电话, 邮箱, 公司, 职务, 备注, 生日...)\n"
+    "      become further TEL lines with their kinds, EMAIL, ORG, TITLE, NOTE and BDAY.\n"
     "      The name and number columns are found by their header (姓名, 手机, Name,\n"
     "      Mobile Phone ...) or their content; with more than two columns, which were\n"
     "      used is said on standard error\n"
-    "  quenlo-vcf vcf2csv IN.vcf [-o OUT.csv] [--rejects FILE] [--strict]\n"
-    "      convert a vCard file (2.1, 3.0 or 4.0) into a CSV contact file\n"
+    "  quenlo-vcf vcf2csv IN.vcf... [-o OUT.csv|OUT.xlsx] [--all-fields] [--rejects FILE] [--strict]\n"
+    "      convert vCard files (2.1, 3.0 or 4.0) into one CSV contact file, read in order;\n"
+    "      a contact that an earlier file held (same name, same numbers) is written once.\n"
+    "      -o OUT.xlsx writes an Excel sheet with every field (all numbers by kind, e-mail,\n"
+    "      company, department, title, address, birthday, note) as text cells;\n"
+    "      --all-fields writes those columns as CSV in UTF-8 with a byte-order mark\n"
     "  quenlo-vcf dedupe NUMBERS.txt [--names NAMES.txt --names-out OUT2.txt] [-o OUT.txt]\n"
     "      remove repeated numbers, keeping the first of each; with --names, the names\n"
     "      of removed numbers go too, so that the two lists stay paired\n"
@@ -53,13 +67,16 @@ constexpr std::string_view kUsage =
     "               vcard21-nobday  the same without the BDAY line\n"
     "               vcard30         vCard 3.0 in UTF-8, for iPhone and iCloud\n"
     "--split N    write OUT-001.vcf, OUT-002.vcf, ... of at most N contacts each\n"
-    "             and print the name of each file written\n"
+    "             and print the name of each file written; numbered files past the\n"
+    "             last one, left by an earlier run, are removed\n"
     "--name-column C, --number-column C\n"
     "             the column of the names or numbers: a letter (C), a 1-based index (3)\n"
     "             or the text of its header cell; --name-column twice joins a name kept\n"
     "             in two columns (姓 and 名, First Name and Last Name)\n"
     "--header, --no-header\n"
     "             whether the first row is a header rather than a contact\n"
+    "--sheet NAME|N  the sheet of a workbook to read, by its name or its number from 1\n"
+    "             (the one Excel opens on without it)\n"
     "\n"
     "Without -o the result goes to standard output. '-' as an input reads standard input.\n"
     "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
@@ -87,7 +104,9 @@ struct Arguments {
     std::optional<std::string> names;
     std::optional<std::string> namesOut;
     std::optional<std::string> rejects;
+    std::optional<std::string> sheet;
     bool strict = false;
+    bool allFields = false;
     VcardTarget target = VcardTarget::Vcard21;
     std::optional<std::size_t> split;
     ColumnRequest columns;
@@ -95,17 +114,18 @@ struct Arguments {
 
 struct CommandShape {
     std::string_view name;
-    std::size_t inputs;
+    std::size_t inputs;  // for a command that reads several, the fewest
     bool takesNames;
     bool reportsRows;   // takes --rejects and --strict
     bool makesRecords;  // takes --target and --split
-    bool readsTables;   // takes --name-column, --number-column, --header and --no-header
+    bool manyInputs = false;
+    bool readsTables = false;  // takes --name-column, --number-column, --header and --no-header
 };
 
 constexpr CommandShape kCommands[] = {
-    {"generate", 2, false, false, true, false}, {"csv2vcf", 1, false, true, true, true},
-    {"vcf2csv", 1, false, true, false, false},  {"dedupe", 1, true, false, false, false},
-    {"sample", 0, false, false, false, false},
+    {"generate", 2, false, false, true},      {"csv2vcf", 1, false, true, true, false, true},
+    {"vcf2csv", 1, false, true, false, true}, {"dedupe", 1, true, false, false},
+    {"sample", 0, false, false, false},
 };
 
 // A name may be kept in two columns, or three with a middle name.
@@ -146,6 +166,19 @@ std::string headerText(const std::string& typed) {
     return codepage::isValidUtf8(typed) ? codepage::utf8ToGbk(typed) : typed;
 }
 
+bool toStandardOutput(const std::optional<std::string>& name) {
+    return !name || *name == "-";
+}
+
+// An option for a file written must name one: "dir/" and "." name folders, and split files would
+// become "-001.vcf" or the hidden ".-001.vcf" there. The sample alone goes into a folder named.
+void needsFileName(std::string_view option, const std::optional<std::string>& value) {
+    if (!value || *value == "-") return;
+    const fs::path name = fs::path(*value).filename();
+    if (name.empty() || name == "." || name == "..")
+        throw usage(std::string(option) + " needs a file name, not the folder '" + *value + "'");
+}
+
 Arguments parseArguments(const std::vector<std::string>& args) {
     Arguments a;
     if (args.empty()) throw usage("no command given");
@@ -174,6 +207,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             value(a.rejects);
         } else if (arg == "--strict" && shape->reportsRows) {
             a.strict = true;
+        } else if (arg == "--all-fields" && shape->manyInputs) {
+            a.allFields = true;
         } else if (arg == "--target" && shape->makesRecords) {
             value(target, "a target");
         } else if (arg == "--split" && shape->makesRecords) {
@@ -186,6 +221,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--number-column" && shape->readsTables) {
             value(a.columns.number, "a column");
             a.columns.number = headerText(*a.columns.number);
+        } else if (arg == "--sheet" && shape->readsTables) {
+            value(a.sheet, "a sheet's name or number");
         } else if ((arg == "--header" || arg == "--no-header") && shape->readsTables) {
             if (a.columns.header) throw usage("--header and --no-header given together or twice");
             a.columns.header = arg == "--header";
@@ -193,7 +230,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             throw usage("unknown option '" + arg + "' for " + a.command);
         }
     }
-    if (a.inputs.size() != shape->inputs)
+    if (shape->manyInputs && a.inputs.empty()) throw usage(a.command + " takes at least one input file");
+    if (!shape->manyInputs && a.inputs.size() != shape->inputs)
         throw usage(a.command + " takes " + std::to_string(shape->inputs) + " input file" +
                     (shape->inputs == 1 ? "" : "s") + ", got " + std::to_string(a.inputs.size()));
     if (a.names.has_value() != a.namesOut.has_value()) throw usage("--names and --names-out go together");
@@ -209,7 +247,30 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (fromStdin > 1) throw usage("standard input can be read only once");
     if (a.rejects == "-" && a.output.value_or("-") == "-")
         throw usage("--rejects and the output cannot both go to standard output");
+    if (a.command != "sample") needsFileName("-o", a.output);
+    needsFileName("--names-out", a.namesOut);
+    needsFileName("--rejects", a.rejects);
     return a;
+}
+
+// The rejected rows are written after the input was read and the records were written: over the
+// input they would replace the list with its own bad rows, over the records they would take their
+// place. Names are compared as files, so a link or another spelling is caught too.
+void checkRejectsFile(const Arguments& a) {
+    if (!a.rejects || *a.rejects == "-") return;
+    const fs::path rejects(*a.rejects);
+    for (const auto& in : a.inputs)
+        if (in != "-" && file_io::sameFile(rejects, in))
+            throw usage("--rejects names the input " + in + ", which it would replace");
+    if (toStandardOutput(a.output)) return;
+    const fs::path output(*a.output);
+    if (file_io::sameFile(rejects, output)) throw usage("--rejects and -o name the same file " + *a.rejects);
+    auto folderOf = [](const fs::path& p) {
+        return p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    };
+    if (a.split && cli::partNumber(output, rejects.filename().string()) &&
+        file_io::sameFile(folderOf(rejects), folderOf(output)))
+        throw usage("--rejects names a file of the split output " + *a.rejects);
 }
 
 std::string displayName(const std::string& input) {
@@ -225,10 +286,6 @@ std::string readInput(const std::string& name) {
     if (bytes) return std::move(*bytes);
     if (error == ENOENT) throw Stop{kFailure, name + ": no such file"};
     throw Stop{kFailure, "cannot read " + displayName(name) + ": " + file_io::describeError(error)};
-}
-
-bool toStandardOutput(const std::optional<std::string>& name) {
-    return !name || *name == "-";
 }
 
 void writeToStandardOutput(std::string_view bytes) {
@@ -372,12 +429,37 @@ void tellColumns(const Arguments& a, const ColumnAnswer& answer) {
                      "choose them with --name-column and --number-column\n";
 }
 
+// The sheet --sheet names: its name as the workbook lists it, else its number from 1 in the list.
+std::optional<std::size_t> sheetNamed(const Arguments& a, std::string_view bytes) {
+    if (!a.sheet) return std::nullopt;
+    const std::string where = displayName(a.inputs[0]);
+    if (spreadsheetKind(bytes) == SpreadsheetKind::None)
+        throw Stop{kFailure, where + ": --sheet given, but no workbook"};
+    const SheetList list = listSheets(bytes);
+    for (std::size_t i = 0; i < list.sheets.size(); ++i)
+        if (list.sheets[i].name == *a.sheet) return i;
+    std::size_t number = 0;
+    const auto parsed = std::from_chars(a.sheet->data(), a.sheet->data() + a.sheet->size(), number);
+    if (parsed.ec == std::errc() && parsed.ptr == a.sheet->data() + a.sheet->size() && number >= 1 &&
+        number <= list.sheets.size())
+        return number - 1;
+    throw Stop{kFailure, where + ": no sheet '" + *a.sheet + "'"};
+}
+
 void csvToVcf(const Arguments& a) {
     const std::string csv = readInput(a.inputs[0]);
+    const std::optional<std::size_t> sheet = sheetNamed(a, csv);
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
     bool told = false;
-    const auto read = [&](std::string_view input, const ContactSink& each, std::vector<ReadProblem>& met) {
-        const ColumnAnswer answer = readCsvFile(input, ColumnChoice{a.columns, {}}, each, met);
+    // A sheet with further fields (the one vcf2csv writes) gives each row's card record; the pass
+    // that only checks for --strict (see readAndReport) writes none.
+    const CardSink cards = [&](const Card& c) { out.add(c); };
+    const CardSink noCards = [](const Card&) {};
+    bool checking = a.strict && (a.split || toStandardOutput(a.output));
+    const auto read = [&](std::string_view text, const ContactSink& each, std::vector<ReadProblem>& met) {
+        const ColumnAnswer answer =
+            readCsvContactsAndCards(text, ColumnChoice{a.columns, {}, sheet}, each,
+                                    std::exchange(checking, false) ? noCards : cards, met);
         if (!told) tellColumns(a, answer);
         told = true;
     };
@@ -392,7 +474,56 @@ void csvToVcf(const Arguments& a) {
     out.commit();
 }
 
+bool isXlsxName(const std::optional<std::string>& output) {
+    if (toStandardOutput(output)) return false;
+    const std::string extension = fs::path(*output).extension().string();
+    return extension.size() == 5 && ascii::equalsNoCase(extension, ".xlsx");
+}
+
+// Several files, a sheet or all fields: every card is read first, since the columns depend on all of
+// them and a card is compared with those of the files before it.
+void cardsToTable(const Arguments& a) {
+    CardMerger merger;
+    std::vector<ReadProblem> rows;
+    for (const std::string& input : a.inputs) {
+        const std::string vcf = readInput(input);
+        std::vector<ReadProblem> problems;
+        readVcfCards(
+            vcf, [&](const Card& card) { merger.add(card); }, problems);
+        warn(input, problems);
+        for (ReadProblem& row : rowProblems(problems))
+            rows.push_back(std::move(row));
+        merger.nextFile();
+    }
+    if (a.rejects) writeOutput(a.rejects, formatRejectedRows(rows));
+    if (a.strict && !rows.empty())
+        throw Stop{kFailure,
+                   std::to_string(rows.size()) + " rows left out or without a usable number (--strict)"};
+    const std::vector<Card>& cards = merger.cards();
+    if (cards.empty()) throw Stop{kFailure, "no vCard record with a name or number found"};
+    if (merger.merged() > 0)
+        std::cerr << "quenlo-vcf: " << merger.merged()
+                  << " contacts found in an earlier file too, written once\n";
+    if (isXlsxName(a.output)) {
+        int error = 0;
+        const std::optional<std::string> workbook = formatXlsxFile(cards, &error);
+        if (!workbook && error == EFBIG)
+            throw Stop{kFailure, std::to_string(cards.size()) + " contacts are more than one sheet holds (" +
+                                     std::to_string(kXlsxMostCards) + ")"};
+        if (!workbook) throw cannotWrite(*a.output, error);
+        writeOutput(a.output, *workbook);
+    } else if (a.allFields) {
+        writeOutput(a.output, formatCardCsvFile(cards));
+    } else {
+        std::string csv(kCsvHeaderLine);
+        for (const Card& card : cards)
+            appendCsvLine(csv, contactOf(card));
+        writeOutput(a.output, csv);
+    }
+}
+
 void vcfToCsv(const Arguments& a) {
+    if (a.inputs.size() > 1 || a.allFields || isXlsxName(a.output)) return cardsToTable(a);
     const std::string vcf = readInput(a.inputs[0]);
     std::optional<cli::ChunkedOutput> out;  // made with the first contact: nothing is written for none
     readAndReport(a, vcf, readVcfCode, [&](const Contact& c) {
@@ -452,6 +583,7 @@ int run(const std::vector<std::string>& args) {
         }
     }
     const Arguments a = parseArguments(args);
+    checkRejectsFile(a);
     if (a.command == "generate")
         generate(a);
     else if (a.command == "csv2vcf")

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/card.h"
 #include "formats/vcard_target.h"
 #include "platform/file_io.h"
 
@@ -54,19 +56,27 @@ class ChunkedOutput {
 // Records to one output or, with `perFile`, to numbered files of at most that many contacts each
 // (OUT.vcf gives OUT-001.vcf, OUT-002.vcf, ...). Each file is written whole or not at all and its
 // name goes to `written` once it is in place, so a failure part-way leaves whole files the user has
-// been told about. Nothing is written before the first record.
+// been told about, and which files of an earlier run with more parts are left after them. Once the
+// last file is in place, the parts of such an earlier run past it are removed, so that the numbered
+// files are this run's records and no others. Nothing is written before the first record.
 class RecordOutput {
   public:
     RecordOutput(const std::optional<std::filesystem::path>& output, VcardTarget target,
                  std::optional<std::size_t> perFile, std::ostream& written);
 
     void add(std::string_view name, std::string_view number);
+    // The record of a card with every field (see appendVcardRecord for cards).
+    void add(const Card& card);
     std::size_t count() const { return count_; }
-    // Puts the last file in place.
+    // Puts the last file in place and removes older parts past it.
     void commit();
 
   private:
+    void commitPart();
     void open();
+    // Files of a split output numbered past the parts this run has put in place, highest first.
+    std::vector<std::filesystem::path> olderParts() const;
+    void removeOlderParts();
     template <typename Step>
     void guarded(Step&& step);
 
@@ -83,5 +93,9 @@ class RecordOutput {
 
 // The name of the `part`-th file of a split output: at least three digits before the extension.
 std::filesystem::path partName(const std::filesystem::path& output, std::size_t part);
+
+// Which part of a split output a file name (without its folder) is, as partName writes it, or
+// nothing: "out-012.vcf" is part 12 of "out.vcf"; "out-12.vcf" and "out-0012.vcf" are no part.
+std::optional<std::size_t> partNumber(const std::filesystem::path& output, const std::string& fileName);
 
 }  // namespace quenlo::cli

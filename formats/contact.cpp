@@ -31,7 +31,9 @@ constexpr ProblemText kProblemTexts[] = {
     {ReadProblem::Kind::TextAfterQuote, "text after a closing double quote, kept"},
     {ReadProblem::Kind::NoNumber, "contact without a number", true},
     {ReadProblem::Kind::DamagedNumber,
-     "number spoilt by a spreadsheet (scientific notation or cut to 15 digits)", true},
+     "number spoilt by a spreadsheet (scientific notation or cut to 15 digits) or holding characters a "
+     "phone cannot read",
+     true},
     {ReadProblem::Kind::MoreNumbers, "cell with several numbers, one taken (the first mobile one)", true},
     {ReadProblem::Kind::NoNumberColumn, "no column holds phone numbers, nothing read", false, true},
     {ReadProblem::Kind::NotUtf8, "marked as UTF-8 but written in GBK: read as GBK"},
@@ -43,6 +45,14 @@ constexpr ProblemText kProblemTexts[] = {
      true},
     {ReadProblem::Kind::SheetCutOff,
      "text in the sheet's last possible row: the list was likely cut off there, nothing read", false, true},
+    {ReadProblem::Kind::SpreadsheetTooOld,
+     "spreadsheet in the format of Excel 2.x to 4.0, which is not read: save it as .xlsx or .xls, nothing "
+     "read",
+     false, true},
+    {ReadProblem::Kind::CellTooLong, "cell longer than 4,096 characters, refused", false, true},
+    {ReadProblem::Kind::SheetTooLarge, "sheet would give more than 256 MiB of rows, refused", false, true},
+    {ReadProblem::Kind::XmlTooDeep, "spreadsheet XML nested deeper than 256 levels, refused", false, true},
+    {ReadProblem::Kind::XmlDoctype, "spreadsheet XML with a document type declaration, refused", false, true},
 };
 
 }  // namespace

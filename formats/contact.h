@@ -48,7 +48,7 @@ struct ReadProblem {
         UnclosedQuote,       // a CSV field whose opening double quote is never closed
         TextAfterQuote,      // a CSV field with text after its closing double quote
         NoNumber,            // a contact with a name and no number (still delivered)
-        DamagedNumber,       // a number whose digits a spreadsheet destroyed (still delivered)
+        DamagedNumber,       // digits a spreadsheet destroyed, or characters no phone reads (still delivered)
         MoreNumbers,         // a number cell holding several numbers: one was taken (still delivered)
         NoNumberColumn,      // a table none of whose columns holds a digit: nothing read
         NotUtf8,             // a file marked as UTF-8 that is code page 936, read as such
@@ -58,6 +58,11 @@ struct ReadProblem {
         SpreadsheetEncrypted,  // saved with a password
         SpreadsheetTooLarge,   // unpacks to more than kMaxUnpackedBytes
         SheetCutOff,           // text in the sheet's last possible row: rows beyond it were lost
+        SpreadsheetTooOld,     // an Excel 2.x to 4.0 file (BIFF2 to BIFF4)
+        CellTooLong,           // a cell longer than kMaxCellCharacters
+        SheetTooLarge,         // rows that would take more than kMaxSheetBytes
+        XmlTooDeep,            // an .xlsx part nested deeper than kMaxXmlDepth
+        XmlDoctype,            // an .xlsx part with a document type declaration
     };
     std::size_t line = 0;
     Kind kind = Kind::OutsideRecord;

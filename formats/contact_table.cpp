@@ -19,8 +19,40 @@ bool saysMobile(std::string_view label) {
 }  // namespace
 
 ContactTable::ContactTable(const Columns& columns, const ContactSink& each,
-                           std::vector<ReadProblem>& problems, bool checkBytes)
-    : columns_(columns), each_(each), problems_(problems), checkBytes_(checkBytes) {}
+                           std::vector<ReadProblem>& problems, bool checkBytes, const CardSink* cards,
+                           std::span<const std::string> header)
+    : columns_(columns), each_(each), problems_(problems), checkBytes_(checkBytes), cards_(cards) {
+    if (cards_ && columns_.headerRows > 0) extras_ = findExtraColumns(header);
+    // A lone mobile column is the number column the table was found by (or one the user passed
+    // over), no further field.
+    if (extras_.size() == 1 && extras_.front().field == CardField::Phone &&
+        extras_.front().kind == PhoneKind::Mobile)
+        extras_.clear();
+}
+
+std::size_t ContactTable::columnsUsed() const {
+    std::size_t used = columns_.columnsUsed();
+    for (const ExtraColumn& extra : extras_)
+        used = std::max(used, extra.index + 1);
+    return used;
+}
+
+// The number column is the first mobile number unless the header gave it a field of its own.
+void ContactTable::deliverCard(const TableRow& row) {
+    cardCells_.assign(row.cells.begin(), row.cells.end());
+    const std::size_t number = *columns_.number;
+    if (number < cardCells_.size()) cardCells_[number] = contact_.number;
+    Card card;
+    card.name = contact_.name;
+    const bool numberIsExtra =
+        std::any_of(extras_.begin(), extras_.end(), [&](const ExtraColumn& e) { return e.index == number; });
+    if (!numberIsExtra && !contact_.number.empty())
+        card.phones.push_back({PhoneKind::Mobile, contact_.number});
+    addExtraCells(card, extras_, cardCells_);
+    const Contact contact = contactOf(card);
+    if (const auto kind = numberProblem(contact)) problems_.push_back({row.line, *kind, contact});
+    (*cards_)(card);
+}
 
 bool contactFromRow(const TableRow& row, const Columns& columns, Contact& contact) {
     contact.name.clear();
@@ -75,6 +107,10 @@ bool ContactTable::row(const TableRow& row) {
         problems_.push_back({row.line, ReadProblem::Kind::TooFewFields, contact_});
         return false;
     }
+    if (!extras_.empty()) {
+        deliverCard(row);
+        return true;
+    }
     if (const auto kind = numberProblem(contact_)) problems_.push_back({row.line, *kind, contact_});
     if (moreNumbers_)
         problems_.push_back(
@@ -87,10 +123,15 @@ bool ContactTable::row(const TableRow& row) {
 }
 
 ColumnAnswer readContactTable(RowSource& source, const ColumnChoice& choice, const ContactSink& each,
-                              std::vector<ReadProblem>& problems, bool checkBytes) {
+                              std::vector<ReadProblem>& problems, bool checkBytes, const CardSink* cards) {
     ColumnAnswer answer;
     if (choice.given) {
         answer.columns = *choice.given;
+        if (cards && answer.columns.headerRows > 0) {
+            const std::vector<TableRow> top = rowsAtTop(source);
+            if (answer.columns.headerRows <= top.size())
+                answer.header = top[answer.columns.headerRows - 1].cells;
+        }
     } else {
         const std::vector<TableRow> top = rowsAtTop(source);
         answer = findColumns(top, choice.request);
@@ -100,9 +141,9 @@ ColumnAnswer readContactTable(RowSource& source, const ColumnChoice& choice, con
         problems.push_back({0, ReadProblem::Kind::NoNumberColumn});
         return answer;
     }
-    ContactTable table(answer.columns, each, problems, checkBytes);
+    ContactTable table(answer.columns, each, problems, checkBytes, cards, answer.header);
     TableRow row;
-    const std::size_t used = answer.columns.columnsUsed();
+    const std::size_t used = table.columnsUsed();
     while (source.next(row, used))
         table.row(row);
     return answer;

@@ -5,8 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "formats/card.h"
 #include "formats/column_finder.h"
 #include "formats/contact.h"
+#include "formats/extra_columns.h"
 #include "formats/table_rows.h"
 
 // The rules every table of contacts is read by, whatever it comes from (CSV, tab-separated text, a
@@ -18,26 +20,40 @@
 // A table of two columns whose second holds numbers is read as it always was: the first cell is the
 // name, the second the number, and the first row with text is a header when it has two cells and its
 // second holds no digit.
+//
+// A table whose header names further fields (see findExtraColumns) is read into cards when the
+// reader takes them (`cards`): each row's name and number as above, and the cells of those columns.
+// Without such a header every row goes to `each` as a contact, as it always has.
 namespace quenlo {
 
 class ContactTable {
   public:
     // `checkBytes`: the cells are a file's own code page 936, whose invalid bytes nobody has seen yet;
     // a contact holding some is reported (InvalidBytes).
+    // `header`: the cells of the header row, where the further fields are named.
     ContactTable(const Columns& columns, const ContactSink& each, std::vector<ReadProblem>& problems,
-                 bool checkBytes = false);
+                 bool checkBytes = false, const CardSink* cards = nullptr,
+                 std::span<const std::string> header = {});
+
+    // The columns a row must hold for this table: the name's, the number's and the further fields'.
+    std::size_t columnsUsed() const;
 
     // One row, holding at least the columns' cells (Columns::columnsUsed); the problems met reading
     // it are passed on first. True when the row was handed on as a contact.
     bool row(const TableRow& row);
 
   private:
+    void deliverCard(const TableRow& row);
+
     const Columns& columns_;
     const ContactSink& each_;
     std::vector<ReadProblem>& problems_;
     Contact contact_;
     bool moreNumbers_ = false;
     bool checkBytes_ = false;
+    const CardSink* cards_ = nullptr;
+    std::vector<ExtraColumn> extras_;
+    std::vector<std::string> cardCells_;
 };
 
 // The contact a row gives with the columns: the name (its parts joined), and the number (of several
@@ -48,11 +64,14 @@ bool contactFromRow(const TableRow& row, const Columns& columns, Contact& contac
 struct ColumnChoice {
     ColumnRequest request;
     std::optional<Columns> given;
+    // The sheet of a workbook (see listSheets); the one the spreadsheet program opens on without it.
+    std::optional<std::size_t> sheet;
 };
 
 // Reads a table's contacts into `each`, with the columns chosen; returns them. Nothing is read when
 // the request names an unknown column, or when no column holds a digit (NoNumberColumn).
 ColumnAnswer readContactTable(RowSource& source, const ColumnChoice& choice, const ContactSink& each,
-                              std::vector<ReadProblem>& problems, bool checkBytes = false);
+                              std::vector<ReadProblem>& problems, bool checkBytes = false,
+                              const CardSink* cards = nullptr);
 
 }  // namespace quenlo

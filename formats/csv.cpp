@@ -293,32 +293,52 @@ std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* prob
     return gbk;
 }
 
-ColumnAnswer readCsvFile(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
-                         std::vector<ReadProblem>& problems) {
-    if (const SpreadsheetKind kind = spreadsheetKind(text); kind != SpreadsheetKind::None)
-        return readSpreadsheet(text, kind, choice, each, problems);
+namespace {
+
+ColumnAnswer readTable(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
+                       std::vector<ReadProblem>& problems, const CardSink* cards) {
+    if (spreadsheetKind(text) != SpreadsheetKind::None)
+        return readSpreadsheet(text, choice, each, problems, cards);
     if (!isUtf8Text(text) && !utf16MarkOf(text)) {  // read in place: most files are code page 936 already
         CsvReader reader(text);
-        return readContactTable(reader, choice, each, problems, true);
+        return readContactTable(reader, choice, each, problems, true, cards);
     }
     const std::size_t before = problems.size();
     const std::string gbk = textFileToGbk(text, &problems);
     const bool mislabelled = problems.size() > before && problems[before].kind == ReadProblem::Kind::NotUtf8;
     CsvReader reader(gbk);
-    ColumnAnswer answer = readContactTable(reader, choice, each, problems, mislabelled);
+    ColumnAnswer answer = readContactTable(reader, choice, each, problems, mislabelled, cards);
     // The lines of replaced bytes were found first; the user reads them in the order of the file.
     std::stable_sort(problems.begin() + static_cast<std::ptrdiff_t>(before), problems.end(),
                      [](const ReadProblem& a, const ReadProblem& b) { return a.line < b.line; });
     return answer;
 }
 
-void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
-    readCsvFile(text, ColumnChoice{}, each, problems);
+}  // namespace
+
+ColumnAnswer readCsvFile(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
+                         std::vector<ReadProblem>& problems) {
+    return readTable(text, choice, each, problems, nullptr);
 }
 
-std::vector<TableRow> contactFileTop(std::string_view bytes, std::vector<ReadProblem>& problems) {
-    if (const SpreadsheetKind kind = spreadsheetKind(bytes); kind != SpreadsheetKind::None)
-        return spreadsheetTop(bytes, kind, problems);
+void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
+    readTable(text, ColumnChoice{}, each, problems, nullptr);
+}
+
+void readCsvContactsAndCards(std::string_view text, const ContactSink& each, const CardSink& cards,
+                             std::vector<ReadProblem>& problems) {
+    readTable(text, ColumnChoice{}, each, problems, &cards);
+}
+
+ColumnAnswer readCsvContactsAndCards(std::string_view text, const ColumnChoice& choice,
+                                     const ContactSink& each, const CardSink& cards,
+                                     std::vector<ReadProblem>& problems) {
+    return readTable(text, choice, each, problems, &cards);
+}
+
+std::vector<TableRow> contactFileTop(std::string_view bytes, std::optional<std::size_t> sheet,
+                                     std::vector<ReadProblem>& problems) {
+    if (spreadsheetKind(bytes) != SpreadsheetKind::None) return spreadsheetTop(bytes, sheet, problems);
     const std::string gbk = textFileToGbk(bytes, &problems);
     CsvReader reader(gbk);
     return rowsAtTop(reader);
@@ -345,9 +365,13 @@ Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const Colum
     // Most lines of a contact file become one record of our layout; untouched room costs nothing.
     const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
     reserveLarge(conversion.text, lines * vcardRecordSizeHint({}) + csv.size() * 5);
-    conversion.columns = readCsvFile(
+    conversion.columns = readCsvContactsAndCards(
         csv, choice,
         [&](const Contact& c) {
+            appendVcardRecord(conversion.text, c, target);
+            ++conversion.contacts;
+        },
+        [&](const Card& c) {
             appendVcardRecord(conversion.text, c, target);
             ++conversion.contacts;
         },

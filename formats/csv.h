@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/card.h"
 #include "formats/contact.h"
 #include "formats/contact_table.h"
 #include "formats/vcard_target.h"
@@ -42,15 +43,25 @@ void appendCsvField(std::string& out, std::string_view field);
 // Reads the contacts as parseCsvFile does and hands each to `each` as soon as it is read.
 void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems);
 
+// Reads as readCsvFile does, except that a table whose header names fields besides the name and the
+// one number (see findExtraColumns: the all-fields sheet and CSV file) hands every row to `cards`
+// with those fields.
+void readCsvContactsAndCards(std::string_view text, const ContactSink& each, const CardSink& cards,
+                             std::vector<ReadProblem>& problems);
+
 // Reads the contacts of a contact file (CSV, tab-separated or UTF-16 text, .xlsx, .xls) from the
 // columns chosen (see readContactTable), and returns the columns used.
 ColumnAnswer readCsvFile(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
                          std::vector<ReadProblem>& problems);
+ColumnAnswer readCsvContactsAndCards(std::string_view text, const ColumnChoice& choice,
+                                     const ContactSink& each, const CardSink& cards,
+                                     std::vector<ReadProblem>& problems);
 
-// The rows with text at the top of a contact file, all their cells up to kColumnsLookedAt, in code
-// page 936: what a preview shows and findColumns decides on. A spreadsheet that cannot be read gives
-// none and its problem.
-std::vector<TableRow> contactFileTop(std::string_view bytes, std::vector<ReadProblem>& problems);
+// The rows with text at the top of a contact file (of a workbook's `sheet`, else the one it opens
+// on), all their cells up to kColumnsLookedAt, in code page 936: what a preview shows and
+// findColumns decides on. A spreadsheet that cannot be read gives none and its problem.
+std::vector<TableRow> contactFileTop(std::string_view bytes, std::optional<std::size_t> sheet,
+                                     std::vector<ReadProblem>& problems);
 
 // The text of a file in code page 936: UTF-16 (by byte-order mark) and UTF-8 (by byte-order mark,
 // or valid UTF-8 holding non-ASCII bytes) are converted, anything else is taken as code page 936 already. A
@@ -71,7 +82,8 @@ struct Conversion {
     bool succeeded() const { return contacts > 0; }
 };
 
-// CSV contact file to VCF code: parseCsvFile, then formatVcfCode (for `target`, else vCard 2.1).
+// CSV contact file to VCF code: parseCsvFile, then formatVcfCode (for `target`, else vCard 2.1). A
+// table with further fields (readCsvContactsAndCards) gives each row's card record.
 Conversion convertCsvToVcf(std::string_view csv);
 Conversion convertCsvToVcf(std::string_view csv, VcardTarget target);
 // The same from the columns chosen; nothing is converted when the request names an unknown column.

@@ -29,6 +29,7 @@ constexpr Fault kFaultTexts[] = {
     {NumberFault::None, "fine"},
     {NumberFault::ScientificNotation, "number turned into scientific notation by a spreadsheet, digits lost"},
     {NumberFault::CutTo15Digits, "number cut to 15 digits and zeros by a spreadsheet, digits lost"},
+    {NumberFault::NotAscii, "characters a phone cannot read in the number, left out of it"},
     {NumberFault::NotDigits, "letters or other characters in the number"},
     {NumberFault::NotValid, "not a valid phone number"},
     {NumberFault::Untidy, "number written with spaces, signs or full-width digits"},
@@ -42,16 +43,38 @@ bool isSeparator(char c) {
     return c == ' ' || c == '\t' || c == '-' || c == '.' || c == '(' || c == ')';
 }
 
+bool isDigitByte(unsigned char c) {
+    return c >= 0x30 && c <= 0x39;
+}
+
+// The bytes of the character `text` starts with, a byte of 0x80 or more: two for code page 936,
+// four for a GB18030 four-byte character (a digit as its second and fourth byte), one for a byte
+// that starts neither, so that the digits after a stray byte stay digits.
+std::size_t characterSize(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(0) == 0x80 || byte(0) == 0xFF || text.size() < 2) return 1;
+    if (text.size() >= 4 && isDigitByte(byte(1)) && byte(2) >= 0x81 && byte(2) <= 0xFE &&
+        isDigitByte(byte(3)))
+        return 4;
+    return byte(1) >= 0x40 && byte(1) <= 0xFE && byte(1) != 0x7F ? 2 : 1;
+}
+
 // Code page 936 keeps a full-width copy of printable ASCII in the row of lead byte 0xA3 (trail
 // byte = ASCII + 0x80) and the ideographic space at 0xA1A1; input methods type digits from there.
-// Other characters are copied as they are, whole: a trail byte is never taken for ASCII.
-std::string asciiForms(std::string_view text) {
+// Other characters are copied as they are, whole, or left out with `dropOthers`: a trail byte is
+// never taken for ASCII.
+std::string asciiForms(std::string_view text, bool dropOthers = false) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80 || i + 1 == text.size()) {
+        if (lead < 0x80) {
             out += text[i++];
+            continue;
+        }
+        if (i + 1 == text.size()) {
+            if (!dropOthers) out += text[i];
+            ++i;
             continue;
         }
         const auto trail = static_cast<unsigned char>(text[i + 1]);
@@ -62,9 +85,8 @@ std::string asciiForms(std::string_view text) {
             out += ' ';
             i += 2;
         } else {
-            // A GB18030 four-byte character has a digit as its second byte.
-            const std::size_t size = (trail >= 0x30 && trail <= 0x39 && i + 4 <= text.size()) ? 4 : 2;
-            out.append(text.substr(i, size));
+            const std::size_t size = characterSize(text.substr(i));
+            if (!dropOthers) out.append(text.substr(i, size));
             i += size;
         }
     }
@@ -106,7 +128,12 @@ bool isCutBySpreadsheet(std::string_view digits) {
            digits.find_first_not_of('0', kSpreadsheetDigits) == std::string_view::npos;
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 NumberFault damageOf(std::string_view ascii) {
+    if (!isAscii(ascii)) return NumberFault::NotAscii;
     if (isScientific(ascii)) return NumberFault::ScientificNotation;
     if (isCutBySpreadsheet(withoutSeparators(ascii))) return NumberFault::CutTo15Digits;
     return NumberFault::None;
@@ -151,6 +178,11 @@ bool isValidNumber(const std::string& digits) {
 
 NumberFault numberDamage(std::string_view number) {
     return damageOf(ascii::trimBlanks(asciiForms(number)));
+}
+
+std::string telValue(std::string_view number) {
+    if (isAscii(number)) return std::string(number);
+    return asciiForms(number, true);
 }
 
 std::string tidyNumber(std::string_view number) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "formats/contact_table.h"
+#include "formats/sheet_readers.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 
@@ -15,6 +16,22 @@ namespace {
 constexpr std::string_view kZipMagic = "PK\x03\x04";
 constexpr std::string_view kEmptyZipMagic = "PK\x05\x06";
 constexpr std::string_view kCompoundFileMagic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// Excel 2.x to 4.0 saved a worksheet as a bare record stream, without a compound file around it:
+// it starts with a BOF record (0x0009, 0x0209 or 0x0409) of 4 or 6 bytes whose second word says
+// what the file holds (worksheet, chart, macro sheet or workspace).
+bool isOldExcelStream(std::string_view bytes) {
+    if (bytes.size() < 8) return false;
+    const auto word = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const unsigned id = word(0);
+    const unsigned length = word(2);
+    const unsigned type = word(6);
+    const bool bof = (id == 0x0009 && length == 4) || ((id == 0x0209 || id == 0x0409) && length == 6);
+    return bof && (type == 0x0010 || type == 0x0020 || type == 0x0040 || type == 0x0100);
+}
 
 // Cell text in the system's code page, blanks around it trimmed as a CSV reader trims a field; an
 // unconvertible character is reported on its row.
@@ -31,14 +48,77 @@ std::string cellToGbk(std::string_view utf8, std::size_t row, std::vector<ReadPr
 
 SpreadsheetKind spreadsheetKind(std::string_view bytes) {
     if (bytes.starts_with(kZipMagic) || bytes.starts_with(kEmptyZipMagic)) return SpreadsheetKind::Xlsx;
-    if (bytes.starts_with(kCompoundFileMagic)) return SpreadsheetKind::Xls;
+    if (bytes.starts_with(kCompoundFileMagic) || isOldExcelStream(bytes)) return SpreadsheetKind::Xls;
     return SpreadsheetKind::None;
 }
 
-void abandonSheet(Sheet& sheet, ReadProblem::Kind failure) {
+std::string_view SheetRow::cell(std::size_t column) const {
+    if (column >= ends_.size()) return {};
+    const std::size_t begin = column == 0 ? 0 : ends_[column - 1];
+    return std::string_view(text_).substr(begin, ends_[column] - begin);
+}
+
+void SheetRow::append(std::string_view text) {
+    text_ += text;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+std::size_t SheetRow::footprint() const {
+    return sizeof(SheetRow) + text_.capacity() + ends_.capacity() * sizeof(std::uint32_t);
+}
+
+void abandonSheet(Sheet& sheet, const ReadProblem& failure) {
     sheet.rows.clear();
     sheet.width = 0;
-    if (failure != ReadProblem::Kind::SheetCutOff) sheet.problems.push_back({0, failure});
+    sheet.problems.push_back(failure);
+}
+
+std::optional<std::size_t> openingSheet(const std::vector<SheetInfo>& sheets, std::size_t active) {
+    const auto opens = [&](std::size_t i) {
+        return sheets[i].visible && sheets[i].kind == SheetKind::Worksheet;
+    };
+    if (active < sheets.size() && opens(active)) return active;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (opens(i)) return i;
+    return std::nullopt;
+}
+
+SheetList listSheets(std::string_view bytes) {
+    switch (spreadsheetKind(bytes)) {
+        case SpreadsheetKind::Xlsx:
+            return listXlsxSheets(bytes);
+        case SpreadsheetKind::Xls:
+            return listXlsSheets(bytes);
+        case SpreadsheetKind::None:
+            break;
+    }
+    return {{}, std::nullopt, {{0, ReadProblem::Kind::SpreadsheetDamaged}}};
+}
+
+namespace {
+
+Sheet readSheetAt(std::string_view bytes, std::optional<std::size_t> index) {
+    switch (spreadsheetKind(bytes)) {
+        case SpreadsheetKind::Xlsx:
+            return readXlsxSheet(bytes, index);
+        case SpreadsheetKind::Xls:
+            return readXlsSheet(bytes, index);
+        case SpreadsheetKind::None:
+            break;
+    }
+    Sheet sheet;
+    abandonSheet(sheet, {0, ReadProblem::Kind::SpreadsheetDamaged});
+    return sheet;
+}
+
+}  // namespace
+
+Sheet readSheet(std::string_view bytes) {
+    return readSheetAt(bytes, std::nullopt);
+}
+
+Sheet readSheet(std::string_view bytes, std::size_t index) {
+    return readSheetAt(bytes, index);
 }
 
 std::string numberCellText(double value) {
@@ -52,7 +132,7 @@ std::string numberCellText(double value) {
 
 namespace {
 
-// The rows of a worksheet as a table of code page 936 cells; every row is as wide as the sheet.
+// The rows of a sheet as a table of code page 936 cells; every row is as wide as the sheet.
 class SheetRows : public RowSource {
   public:
     explicit SheetRows(const Sheet& sheet) : sheet_(sheet) {}
@@ -63,12 +143,9 @@ class SheetRows : public RowSource {
         row.line = from.number;
         row.count = sheet_.width;
         row.problems.clear();
-        row.cells.resize(std::min(columns, sheet_.width));
-        for (std::string& cell : row.cells)
-            cell.clear();
-        for (const SheetCell& cell : from.cells)
-            if (cell.column < row.cells.size())
-                row.cells[cell.column] = cellToGbk(cell.text, from.number, row.problems);
+        row.cells.resize(std::min({columns, sheet_.width, kMostColumnsKept}));
+        for (std::size_t c = 0; c < row.cells.size(); ++c)
+            row.cells[c] = cellToGbk(from.cell(c), from.number, row.problems);
         return true;
     }
 
@@ -79,31 +156,30 @@ class SheetRows : public RowSource {
     std::size_t at_ = 0;
 };
 
-Sheet readSheet(std::string_view bytes, SpreadsheetKind kind) {
-    return kind == SpreadsheetKind::Xls ? readXlsSheet(bytes) : readXlsxSheet(bytes);
+bool holdsFailure(const std::vector<ReadProblem>& problems) {
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const ReadProblem& p) { return stopsReading(p.kind); });
 }
 
 }  // namespace
 
-ColumnAnswer readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ColumnChoice& choice,
-                             const ContactSink& each, std::vector<ReadProblem>& problems) {
-    const Sheet sheet = readSheet(bytes, kind);
+ColumnAnswer readSpreadsheet(std::string_view bytes, const ColumnChoice& choice, const ContactSink& each,
+                             std::vector<ReadProblem>& problems, const CardSink* cards) {
+    const Sheet sheet = readSheetAt(bytes, choice.sheet);
     problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
-    if (std::any_of(sheet.problems.begin(), sheet.problems.end(),
-                    [](const ReadProblem& p) { return stopsReading(p.kind); }))
-        return {};
+    if (holdsFailure(sheet.problems)) return {};
     SheetRows rows(sheet);
-    return readContactTable(rows, choice, each, problems);
+    return readContactTable(rows, choice, each, problems, false, cards);
 }
 
-void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
-                     std::vector<ReadProblem>& problems) {
-    readSpreadsheet(bytes, kind, ColumnChoice{}, each, problems);
+void readSpreadsheet(std::string_view bytes, SpreadsheetKind, const ContactSink& each,
+                     std::vector<ReadProblem>& problems, const CardSink* cards) {
+    readSpreadsheet(bytes, ColumnChoice{}, each, problems, cards);
 }
 
-std::vector<TableRow> spreadsheetTop(std::string_view bytes, SpreadsheetKind kind,
+std::vector<TableRow> spreadsheetTop(std::string_view bytes, std::optional<std::size_t> sheetIndex,
                                      std::vector<ReadProblem>& problems) {
-    const Sheet sheet = readSheet(bytes, kind);
+    const Sheet sheet = readSheetAt(bytes, sheetIndex);
     problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
     SheetRows rows(sheet);
     return rowsAtTop(rows);

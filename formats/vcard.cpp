@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/large_buffer.h"
+#include "formats/number_check.h"
 #include "formats/vcard30.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
@@ -64,7 +65,7 @@ void appendVcardName(std::string& out, std::string_view name) {
 
 void appendNumber(std::string& out, std::string_view number) {
     const std::size_t start = out.size();
-    out += number;
+    out += telValue(number);
     for (std::size_t i = start; i < out.size(); ++i)
         if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
@@ -277,6 +278,11 @@ struct Params {
     bool cell = false;
     bool uri = false;
     std::string_view charset;
+    // The kind words of a number besides CELL, for the cards that keep every number.
+    bool iphone = false;
+    bool home = false;
+    bool work = false;
+    bool fax = false;
 };
 
 // The parameters our own records carry, known without parsing them again a million times.
@@ -300,7 +306,13 @@ Params readParams(std::string_view params) {
             if (equalsNoCase(value, "BASE64") || equalsNoCase(value, "B")) p.base64 = true;
         }
         if (equalsNoCase(name, "CHARSET")) p.charset = value;
-        if ((name.empty() || equalsNoCase(name, "TYPE")) && listHolds(value, "CELL")) p.cell = true;
+        if (name.empty() || equalsNoCase(name, "TYPE")) {
+            p.cell = p.cell || listHolds(value, "CELL");
+            p.iphone = p.iphone || listHolds(value, "IPHONE");
+            p.home = p.home || listHolds(value, "HOME");
+            p.work = p.work || listHolds(value, "WORK");
+            p.fax = p.fax || listHolds(value, "FAX");
+        }
         if (equalsNoCase(name, "VALUE") && equalsNoCase(value, "uri")) p.uri = true;
     });
     return p;
@@ -312,6 +324,16 @@ bool endsWithSoftBreak(std::string_view line) {
     t_unfoldingWork += line.size();
     line = trimBlanks(line);
     return !line.empty() && line.back() == '=';
+}
+
+// The column a number goes to: a fax, home or work, is a fax; iPhone's own kind is a mobile one; a
+// number of no kind we know (VOICE, PAGER, MAIN, none) is another number.
+PhoneKind phoneKindOf(const Params& params) {
+    if (params.fax) return PhoneKind::Fax;
+    if (params.cell || params.iphone) return PhoneKind::Mobile;
+    if (params.home) return PhoneKind::Home;
+    if (params.work) return PhoneKind::Work;
+    return PhoneKind::Other;
 }
 
 bool isRecordBoundary(std::string_view line) {
@@ -404,6 +426,9 @@ class VcfReader {
   public:
     VcfReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems)
         : lines_(text), each_(each), problems_(problems) {}
+    // Every field of every record, handed on as cards.
+    VcfReader(std::string_view text, const CardSink& cards, std::vector<ReadProblem>& problems)
+        : lines_(text), each_(noContacts()), cards_(&cards), problems_(problems) {}
 
     void read() {
         while (!lines_.atEnd()) {
@@ -566,14 +591,29 @@ class VcfReader {
         if (hasOrganization_) return;
         std::string value;
         valueAsUtf8(property, params, number, value);
-        organization_ = std::move(splitComponents(value).front());
+        std::vector<std::string> units = splitComponents(value);
+        organization_ = std::move(units.front());
         unescapeValue(organization_);
         hasOrganization_ = true;
         organizationLine_ = number;
+        if (cards_) {
+            card_.organization = oneLineText(organization_, number);
+            // The department is the first unit under the organisation.
+            if (units.size() > 1) {
+                unescapeValue(units[1]);
+                card_.department = oneLineText(units[1], number);
+            }
+        }
     }
 
-    // Of several numbers the first non-empty mobile one, else the first non-empty of any kind.
+    // Of several numbers the first non-empty mobile one, else the first non-empty of any kind. A
+    // card keeps them all, each with its kind.
     void onTelephone(const Property& property, const Params& params, std::size_t number) {
+        if (cards_) {
+            std::string value = telephoneNumber(property, params, number);
+            flattenLineEnds(value);
+            if (!isBlankText(value)) card_.phones.push_back({phoneKindOf(params), value});
+        }
         if (hasCellNumber_ || (hasNumber_ && !params.cell)) return;
         std::string value = telephoneNumber(property, params, number);
         if (isBlankText(value)) return;
@@ -581,6 +621,59 @@ class VcfReader {
         flattenLineEnds(number_);
         hasNumber_ = true;
         hasCellNumber_ = params.cell;
+    }
+
+    // The fields only cards keep. Of each the first that holds text, of e-mail addresses every one.
+    void onEmail(const Property& property, const Params& params, std::size_t number) {
+        if (!cards_) return;
+        std::string value = textValue(property, params, number);
+        if (!value.empty()) card_.emails.push_back(std::move(value));
+    }
+
+    void onTitle(const Property& property, const Params& params, std::size_t number) {
+        if (cards_ && card_.title.empty()) card_.title = textValue(property, params, number);
+    }
+
+    // A note keeps its line ends, each one LF whatever the source wrote, so that it reads back the
+    // same from either record.
+    void onNote(const Property& property, const Params& params, std::size_t number) {
+        if (!cards_ || !card_.note.empty()) return;
+        std::string utf8;
+        valueAsUtf8(property, params, number, utf8);
+        unescapeValue(utf8);
+        std::string note;
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            if (utf8[i] == '\r') {
+                if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+                note += '\n';
+            } else {
+                note += utf8[i];
+            }
+        }
+        const std::string_view kept = trimBlanks(note);
+        if (!kept.empty()) card_.note = toSystemText(std::string(kept), number);
+    }
+
+    // The address's parts (post office box, extended address, street, city, region, postal code,
+    // country) that hold text, one space between them.
+    void onAddress(const Property& property, const Params& params, std::size_t number) {
+        if (!cards_ || !card_.address.empty()) return;
+        std::string value;
+        valueAsUtf8(property, params, number, value);
+        std::string address;
+        for (std::string& part : splitComponents(value)) {
+            unescapeValue(part);
+            const std::string_view kept = trimBlanks(part);
+            if (kept.empty()) continue;
+            if (!address.empty()) address += ' ';
+            address += kept;
+        }
+        card_.address = oneLineText(address, number);
+    }
+
+    void onBirthday(const Property& property, const Params& params, std::size_t number) {
+        if (cards_ && card_.birthday.empty())
+            card_.birthday = normalBirthday(textValue(property, params, number));
     }
 
     // A vCard 2.1 agent's card follows its AGENT line, or starts on it.
@@ -600,7 +693,29 @@ class VcfReader {
         {"VERSION", &VcfReader::onVersion},  {"N", &VcfReader::onName},
         {"FN", &VcfReader::onFormattedName}, {"ORG", &VcfReader::onOrganization},
         {"TEL", &VcfReader::onTelephone},    {"AGENT", &VcfReader::onAgent},
+        {"EMAIL", &VcfReader::onEmail},      {"TITLE", &VcfReader::onTitle},
+        {"NOTE", &VcfReader::onNote},        {"ADR", &VcfReader::onAddress},
+        {"BDAY", &VcfReader::onBirthday},
     };
+
+    static const ContactSink& noContacts() {
+        static const ContactSink none = [](const Contact&) {};
+        return none;
+    }
+
+    // A text value in code page 936: escapes undone, line ends made spaces, blanks around trimmed.
+    std::string textValue(const Property& property, const Params& params, std::size_t number) {
+        std::string utf8;
+        valueAsUtf8(property, params, number, utf8);
+        unescapeValue(utf8);
+        return oneLineText(utf8, number);
+    }
+
+    std::string oneLineText(std::string utf8, std::size_t number) {
+        flattenLineEnds(utf8);
+        const std::string_view kept = trimBlanks(utf8);
+        return kept.empty() ? std::string() : toSystemText(std::string(kept), number);
+    }
 
     // The value's bytes as UTF-8 in `utf8`, quoted-printable undone, escapes still in place.
     void valueAsUtf8(const Property& property, const Params& params, std::size_t number, std::string& utf8) {
@@ -686,8 +801,14 @@ class VcfReader {
             problem(beginLine_, ReadProblem::Kind::EmptyRecord);
         } else {
             if (const auto kind = numberProblem(contact_)) problems_.push_back({beginLine_, *kind, contact_});
-            each_(contact_);
+            if (cards_) {
+                card_.name = contact_.name;
+                (*cards_)(card_);
+            } else {
+                each_(contact_);
+            }
         }
+        card_ = Card{};
         open_ = false;
         hasName_ = hasFormattedName_ = hasOrganization_ = hasNumber_ = hasCellNumber_ = false;
         version21_ = version40_ = agentPending_ = false;
@@ -703,7 +824,9 @@ class VcfReader {
 
     LineSource lines_;
     const ContactSink& each_;
+    const CardSink* cards_ = nullptr;
     std::vector<ReadProblem>& problems_;
+    Card card_;
     Contact contact_;
     std::string joined_;
     std::string decoded_;
@@ -763,6 +886,79 @@ void appendVcardRecord(std::string& out, const Contact& contact, VcardTarget tar
     appendVcardRecord(out, contact.name, contact.number, target);
 }
 
+namespace {
+
+// The kind words of a number in a 2.1 record, as Android writes them.
+constexpr std::string_view kPhoneKindWords21[] = {"CELL", "HOME", "WORK", "VOICE", "FAX"};
+
+// Values written as themselves when they are printable ASCII; anything else (Chinese text, a line
+// end, "=") goes as quoted-printable UTF-8 with its charset, as the name does.
+bool needsQuotedPrintable(std::string_view value) {
+    return std::any_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte >= 0x7F || c == '=';
+    });
+}
+
+// A text property of a 2.1 record: "NAME:value" or "NAME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:value";
+// the parts of a structured value are joined by unescaped semicolons.
+void appendText21(std::string& out, std::string_view property,
+                  std::initializer_list<std::string_view> parts) {
+    const bool encoded = std::any_of(parts.begin(), parts.end(), needsQuotedPrintable);
+    out += "\r\n";
+    out += property;
+    out += encoded ? ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" : ":";
+    bool first = true;
+    for (std::string_view part : parts) {
+        if (!first) out += ';';
+        first = false;
+        appendVcardName(out, part);
+    }
+}
+
+void appendCard21(std::string& out, const Card& card, VcardTarget target) {
+    out += kOpeningPiece;
+    appendVcardName(out, card.name);
+    for (const Phone& phone : card.phones) {
+        out += "\r\nTEL;";
+        out += kPhoneKindWords21[static_cast<std::size_t>(phone.kind)];
+        out += ':';
+        appendNumber(out, phone.number);
+    }
+    for (const std::string& email : card.emails) {
+        if (needsQuotedPrintable(email))
+            appendText21(out, "EMAIL;INTERNET", {email});
+        else
+            (out += "\r\nEMAIL;INTERNET:") += email;
+    }
+    if (!card.organization.empty() || !card.department.empty()) {
+        if (card.department.empty())
+            appendText21(out, "ORG", {card.organization});
+        else
+            appendText21(out, "ORG", {card.organization, card.department});
+    }
+    if (!card.title.empty()) appendText21(out, "TITLE", {card.title});
+    // The whole address as the street, where every phone shows it.
+    if (!card.address.empty()) appendText21(out, "ADR", {"", "", card.address, "", "", "", ""});
+    if (!card.note.empty()) appendText21(out, "NOTE", {card.note});
+    if (!card.birthday.empty())
+        (out += "\r\nBDAY:") += card.birthday;
+    else if (target == VcardTarget::Vcard21)
+        out += "\r\nBDAY:00000000";
+    out += "\r\nEND:VCARD\r\n";
+}
+
+}  // namespace
+
+void appendVcardRecord(std::string& out, const Card& card, VcardTarget target) {
+    if (isPlainCard(card))
+        appendVcardRecord(out, contactOf(card), target);
+    else if (target == VcardTarget::Vcard30)
+        vcard30::appendCardRecord(out, card);
+    else
+        appendCard21(out, card, target);
+}
+
 std::size_t vcardRecordSizeHint(const Contact& contact) {
     return kOpeningPiece.size() + contact.name.size() * 5 + kMiddlePiece.size() + contact.number.size() +
            kClosingPiece.size();
@@ -786,8 +982,16 @@ std::string formatVcfCode(std::span<const Contact> contacts, VcardTarget target)
     return out;
 }
 
+namespace {
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+}
+
 void readVcfCode(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
-    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+    VcfReader(text, each, problems).read();
+}
+
+void readVcfCards(std::string_view text, const CardSink& each, std::vector<ReadProblem>& problems) {
     if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     VcfReader(text, each, problems).read();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/card.h"
 #include "formats/contact.h"
 #include "formats/vcard_target.h"
 
@@ -31,8 +32,9 @@ std::string encodeVcardName(std::string_view name);
 // `invalid` when the caller asks.
 std::string decodeVcardName(std::string_view value, std::size_t* invalid = nullptr);
 
-// One record, from "BEGIN:VCARD" to the CR LF after "END:VCARD". A CR or LF in the number becomes
-// a space, so that no value can add a line to the record.
+// One record, from "BEGIN:VCARD" to the CR LF after "END:VCARD". The number is written as
+// telValue gives it (ASCII only), and a CR or LF in it becomes a space, so that no value can add a
+// line to the record.
 std::string formatVcardRecord(const Contact& contact, VcardTarget target = VcardTarget::Vcard21);
 
 // The records of all contacts in order, each ending with CR LF; empty for no contacts.
@@ -43,6 +45,14 @@ void appendVcardRecord(std::string& out, const Contact& contact, VcardTarget tar
 void appendVcardRecord(std::string& out, std::string_view name, std::string_view number,
                        VcardTarget target = VcardTarget::Vcard21);
 
+// Appends the record of a card with every field it holds. A card with only a name and one mobile
+// number gets exactly the record of that contact. Otherwise each number has its own TEL line with its
+// kind (2.1: CELL, HOME, WORK, VOICE, FAX; 3.0: TYPE=...), then EMAIL;INTERNET, ORG (organisation;
+// department), TITLE, ADR (the address as its street), NOTE and BDAY; the 2.1 record writes
+// non-ASCII text as quoted-printable UTF-8 with CHARSET, as the name, the 3.0 record escapes as RFC
+// 2426 does. BDAY holds the card's birthday; without one the vcard21 target keeps "BDAY:00000000".
+void appendVcardRecord(std::string& out, const Card& card, VcardTarget target = VcardTarget::Vcard21);
+
 // An estimate of the room one record takes, for reserving: enough for names of Chinese characters
 // and plain ASCII.
 std::size_t vcardRecordSizeHint(const Contact& contact);
@@ -50,6 +60,11 @@ std::size_t vcardRecordSizeHint(const Contact& contact);
 // Reads every record in order and hands each contact to `each` as soon as it is read, so a long file
 // need not be held twice; the problems go into `problems`.
 void readVcfCode(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems);
+
+// Reads every record in order as readVcfCode does, with every field it holds: all numbers with their
+// kinds, e-mail addresses, organisation and department, title, address, birthday and note. The
+// card's name is the name readVcfCode gives, and the problems are the same.
+void readVcfCards(std::string_view text, const CardSink& each, std::vector<ReadProblem>& problems);
 
 // Reads every record of a text (a VCF code or a .vcf file) into contacts, in the order of the
 // records, with the problems met on the way. A text without any record gives no contacts.

@@ -1,5 +1,6 @@
 #include "formats/vcard30.h"
 
+#include "formats/number_check.h"
 #include "platform/codepage.h"
 
 namespace quenlo::vcard30 {
@@ -80,7 +81,7 @@ void appendFoldedLine(std::string& out, std::string_view line) {
 
 void appendRecord(std::string& out, std::string_view name, std::string_view number) {
     const std::string utf8Name = codepage::gbkToUtf8(name);
-    const std::string utf8Number = codepage::gbkToUtf8(number);
+    const std::string telNumber = telValue(number);
     // Names are short: the lines are built here and folded only in the rare case they need it.
     thread_local std::string line;
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
@@ -92,8 +93,53 @@ void appendRecord(std::string& out, std::string_view name, std::string_view numb
     appendTextValue(line, utf8Name);
     appendFoldedLine(out, line);
     line.assign("TEL;TYPE=CELL:");
-    appendNumberValue(line, utf8Number);
+    appendNumberValue(line, telNumber);
     appendFoldedLine(out, line);
+    out += "END:VCARD\r\n";
+}
+
+void appendCardRecord(std::string& out, const Card& card) {
+    static constexpr std::string_view kKindWords[] = {"CELL", "HOME", "WORK", "VOICE", "FAX"};
+    const std::string utf8Name = codepage::gbkToUtf8(card.name);
+    std::string line;
+    auto text = [&](std::string_view property, std::initializer_list<std::string_view> parts) {
+        line.assign(property);
+        line += ':';
+        bool first = true;
+        for (std::string_view part : parts) {
+            if (!first) line += ';';
+            first = false;
+            appendTextValue(line, codepage::gbkToUtf8(part));
+        }
+        appendFoldedLine(out, line);
+    };
+    out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    line.assign("N:");
+    appendTextValue(line, utf8Name);
+    line += ";;;;";
+    appendFoldedLine(out, line);
+    line.assign("FN:");
+    appendTextValue(line, utf8Name);
+    appendFoldedLine(out, line);
+    for (const Phone& phone : card.phones) {
+        line.assign("TEL;TYPE=");
+        line += kKindWords[static_cast<std::size_t>(phone.kind)];
+        line += ':';
+        appendNumberValue(line, codepage::gbkToUtf8(phone.number));
+        appendFoldedLine(out, line);
+    }
+    for (const std::string& email : card.emails)
+        text("EMAIL;TYPE=INTERNET", {email});
+    if (!card.organization.empty() || !card.department.empty()) {
+        if (card.department.empty())
+            text("ORG", {card.organization});
+        else
+            text("ORG", {card.organization, card.department});
+    }
+    if (!card.title.empty()) text("TITLE", {card.title});
+    if (!card.address.empty()) text("ADR", {"", "", card.address, "", "", "", ""});
+    if (!card.note.empty()) text("NOTE", {card.note});
+    if (!card.birthday.empty()) text("BDAY", {card.birthday});
     out += "END:VCARD\r\n";
 }
 

@@ -7,24 +7,310 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/gbk_tables.h"
 #include "platform/memory.h"
 
 namespace quenlo::codepage {
 namespace {
 
-constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::uint32_t kReplacementInGbk = 0x37A43184;  // 84 31 A4 37, first byte lowest
+constexpr std::size_t kLongestCharacter = 4;             // in bytes, or in UTF-16 units
 
 std::atomic<std::size_t> g_roomMade{0};
 
-// Converted bytes. Room is made ahead and only grows by doubling: a converter that stops at every
-// bad byte and asks again for room for all the rest must not zero-fill that rest every time, which
-// made a long file of bad bytes take hours.
+// Room for converted text in `out` after what it already holds. Room is made ahead and only grows
+// by doubling, so a text that turns out longer than expected costs a few copies, never one per
+// character.
+template <typename Unit>
+class Writer {
+  public:
+    Writer(std::basic_string<Unit>& out, std::size_t expected) : out_(out), used_(out.size()) {
+        grow(used_ + expected + kLongestCharacter);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Room for the longest character; called before each.
+    void makeRoom() {
+        if (static_cast<std::size_t>(end_ - next_) < kLongestCharacter) grow(out_.size() * 2);
+    }
+    void put(Unit u) { *next_++ = u; }
+    void finish() { out_.resize(static_cast<std::size_t>(next_ - out_.data())); }
+
+  private:
+    void grow(std::size_t size) {
+        const std::size_t used = next_ ? static_cast<std::size_t>(next_ - out_.data()) : used_;
+        if (size <= out_.size()) size = out_.size() + kLongestCharacter;
+        g_roomMade += (size - out_.size()) * sizeof(Unit);
+        out_.reserve(size);
+        memory::preferHugePages(out_.data(), out_.capacity() * sizeof(Unit));
+        out_.resize(size);
+        next_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+
+    std::basic_string<Unit>& out_;
+    std::size_t used_;
+    Unit* next_ = nullptr;
+    Unit* end_ = nullptr;
+};
+
+void putUtf8(Writer<char>& out, char32_t c) {
+    out.makeRoom();
+    if (c < 0x80) {
+        out.put(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.put(static_cast<char>(0xC0 | c >> 6));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.put(static_cast<char>(0xE0 | c >> 12));
+        out.put(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.put(static_cast<char>(0xF0 | c >> 18));
+        out.put(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out.put(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void putUtf16(Writer<char16_t>& out, char32_t c) {
+    out.makeRoom();
+    if (c < 0x10000) {
+        out.put(static_cast<char16_t>(c));
+    } else {
+        out.put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+}
+
+// UTF-16 units as bytes in either order, for files and for the charsets named by callers.
+struct Utf16Bytes {
+    std::endian order;
+};
+
+void putUtf16Bytes(Writer<char>& out, Utf16Bytes form, char32_t c) {
+    auto unit = [&](char32_t u) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        out.put(form.order == std::endian::big ? high : low);
+        out.put(form.order == std::endian::big ? low : high);
+    };
+    out.makeRoom();
+    if (c < 0x10000) {
+        unit(c);
+    } else {
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+void putGbk(Writer<char>& out, std::uint32_t bytes) {
+    if (bytes == tables::kNothingWritten) return;
+    out.makeRoom();
+    const std::size_t n = tables::byteCount(bytes);
+    for (std::size_t i = 0; i < n; ++i)
+        out.put(static_cast<char>(bytes >> (8 * i)));
+}
+
+void count(std::size_t* invalid) {
+    if (invalid) ++*invalid;
+}
+
+// Calls each(c) for every character of code page 936 text, GB18030's two- and four-byte forms
+// included, and each(U+FFFD) for every byte that starts none of them; reading goes on at the next
+// byte, so a stray byte never takes a good character with it.
+template <typename Each>
+void decodeGbk(std::string_view gbk, std::size_t* invalid, Each&& each) {
+    const tables::Decoding& t = tables::decoding();
+    const auto* s = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t n = gbk.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            each(static_cast<char32_t>(b));
+            ++i;
+            continue;
+        }
+        if (const char32_t c = t.single[b - 0x80]; c != tables::kNoCharacter) {
+            each(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 < n) {
+            if (const char32_t c = t.twoByte[(b - 0x80) << 8 | s[i + 1]]; c != tables::kNoCharacter) {
+                each(c);
+                i += 2;
+                continue;
+            }
+        }
+        if (i + 3 < n && b >= 0x81 && b <= 0xFE && s[i + 1] >= 0x30 && s[i + 1] <= 0x39 && s[i + 2] >= 0x81 &&
+            s[i + 2] <= 0xFE && s[i + 3] >= 0x30 && s[i + 3] <= 0x39) {
+            const std::uint32_t index = tables::fourByteIndex(b, s[i + 1], s[i + 2], s[i + 3]);
+            char32_t c = tables::kNoCharacter;
+            if (index < std::size(t.fourByteBasic)) {
+                if (t.fourByteBasic[index] != 0) c = t.fourByteBasic[index];
+            } else if (index >= t.firstSupplementary && index - t.firstSupplementary < 0x100000) {
+                c = 0x10000 + (index - t.firstSupplementary);
+            }
+            if (c != tables::kNoCharacter) {
+                each(c);
+                i += 4;
+                continue;
+            }
+        }
+        each(kReplacement);
+        count(invalid);
+        ++i;
+    }
+}
+
+// The bytes of `c` in the code page, or in GB18030 where the code page lacks it; 0 when neither has
+// it.
+std::uint32_t gbkBytesOf(const tables::Encoding& t, char32_t c) {
+    if (c < 0x10000) return t.basic[c];
+    if (c > 0x10FFFF) return 0;
+    if ((c >> 7) == (0xE0000 >> 7)) return t.tags[c & 0x7F];
+    return tables::fourBytesOf(t.firstSupplementary + (c - 0x10000));
+}
+
+// A character read from UTF-8 and the bytes it took; 0 bytes when the input there is not
+// well-formed UTF-8 (overlong, a surrogate, past U+10FFFF, or cut short).
+struct Read {
+    char32_t c;
+    std::size_t length;
+};
+
+Read readUtf8(const unsigned char* s, std::size_t left) {
+    const unsigned b = s[0];
+    if (b < 0x80) return {b, 1};
+    std::size_t length;
+    unsigned lo = 0x80, hi = 0xBF;
+    char32_t c;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        c = b & 0x0F;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        c = b & 0x07;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return {0, 0};
+    }
+    if (left < length || s[1] < lo || s[1] > hi) return {0, 0};
+    c = c << 6 | (s[1] & 0x3F);
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((s[k] & 0xC0) != 0x80) return {0, 0};
+        c = c << 6 | (s[k] & 0x3F);
+    }
+    return {c, length};
+}
+
+// Calls each(c) for every character of UTF-8 text and bad(length) for every byte that starts no
+// well-formed character.
+template <typename Each, typename Bad>
+void decodeUtf8(std::string_view utf8, Each&& each, Bad&& bad) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const Read r = readUtf8(s + i, n - i);
+        if (r.length == 0) {
+            bad();
+            ++i;
+        } else {
+            i += each(r);
+        }
+    }
+}
+
+// Calls each(Read) for every character of UTF-16 text (length in units) and bad() for every unit
+// of a lone or cut-off surrogate; reading goes on at the next unit.
+template <typename Unit, typename Each, typename Bad>
+void decodeUtf16(std::size_t units, Unit&& unit, Each&& each, Bad&& bad) {
+    std::size_t i = 0;
+    while (i < units) {
+        const char32_t u = unit(i);
+        if (u < 0xD800 || u > 0xDFFF) {
+            i += each(Read{u, 1});
+            continue;
+        }
+        if (u <= 0xDBFF && i + 1 < units) {
+            const char32_t next = unit(i + 1);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                i += each(Read{0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), 2});
+                continue;
+            }
+        }
+        bad();
+        ++i;
+    }
+}
+
+// UTF-16 as bytes in the given order: an odd byte at the end is one bad unit.
+template <typename Each, typename Bad>
+void decodeUtf16Bytes(std::string_view bytes, Utf16Bytes form, Each&& each, Bad&& bad) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const bool big = form.order == std::endian::big;
+    decodeUtf16(
+        bytes.size() / 2,
+        [&](std::size_t i) -> char32_t {
+            const unsigned first = s[2 * i], second = s[2 * i + 1];
+            return big ? (first << 8 | second) : (second << 8 | first);
+        },
+        each, bad);
+    if (bytes.size() % 2) bad();
+}
+
+std::string utf16BytesToUtf8(std::string_view bytes, Utf16Bytes form, std::size_t* invalid) {
+    std::string out;
+    Writer<char> w(out, bytes.size() + bytes.size() / 2);
+    decodeUtf16Bytes(
+        bytes, form,
+        [&](Read r) {
+            putUtf8(w, r.c);
+            return r.length;
+        },
+        [&] {
+            putUtf8(w, kReplacement);
+            count(invalid);
+        });
+    w.finish();
+    return out;
+}
+
+std::string utf8ToUtf16Bytes(std::string_view utf8, Utf16Bytes form, std::size_t* invalid) {
+    std::string out;
+    Writer<char> w(out, 2 * utf8.size());
+    decodeUtf8(
+        utf8,
+        [&](Read r) {
+            putUtf16Bytes(w, form, r.c);
+            return r.length;
+        },
+        [&] {
+            putUtf16Bytes(w, form, kReplacement);
+            count(invalid);
+        });
+    w.finish();
+    return out;
+}
+
+// Converted bytes from iconv, for the charsets the tables do not cover. Room is made ahead and
+// only grows by doubling: a converter that stops at every bad byte and asks again for room for all
+// the rest must not zero-fill that rest every time.
 class Output {
   public:
     // At least `size` bytes of room after what is filled; returns where the room starts.
@@ -75,10 +361,10 @@ class Iconv {
         bool done = true;
         while (srcLeft > 0) {
             // Room for about as much as is left: text in the scripts we meet grows by at most half on
-            // the way, and the room made here is zero-filled, which a whole file of 4 times its size
-            // (as asked before) would cost in memory and time. Too little only means another round.
+            // the way, and the room made here is zero-filled. Too little only means another round.
             char* dst = out.room(srcLeft + 16);
             std::size_t dstLeft = out.roomLeft();
+            tables::testing::countIconvCall();
             std::size_t r = iconv(h_, &src, &srcLeft, &dst, &dstLeft);
             out.filled(dst);
             if (r != static_cast<std::size_t>(-1)) break;
@@ -95,8 +381,8 @@ class Iconv {
     iconv_t h_;
 };
 
-// Looked up once per name when a million records are written, so the search makes no strings: a
-// thread uses a handful of pairs, found by a short scan.
+// Looked up once per conversion, so the search makes no strings: a thread uses a handful of
+// pairs, found by a short scan.
 Iconv& converter(std::string_view to, std::string_view from) {
     struct Entry {
         std::string to;
@@ -106,118 +392,61 @@ Iconv& converter(std::string_view to, std::string_view from) {
     thread_local std::vector<Entry> cache;
     for (Entry& e : cache)
         if (e.to == to && e.from == from) return *e.iconv;
-    Entry& added = cache.emplace_back(std::string(to), std::string(from), nullptr);
+    // Built member by member: clang 14 has no aggregate initialisation from parentheses, which
+    // emplace_back(to, from, nullptr) would need.
+    Entry added;
+    added.to = std::string(to);
+    added.from = std::string(from);
     added.iconv = std::make_unique<Iconv>(added.to, added.from);
-    return *added.iconv;
+    cache.push_back(std::move(added));
+    return *cache.back().iconv;
 }
 
-bool isGb18030FourByte(std::string_view s) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    return s.size() >= 4 && b(0) >= 0x81 && b(0) <= 0xFE && b(1) >= 0x30 && b(1) <= 0x39 && b(2) >= 0x81 &&
-           b(2) <= 0xFE && b(3) >= 0x30 && b(3) <= 0x39;
-}
-
-// Length of the UTF-8 sequence that starts `s`, or 1 when the lead byte is not valid.
-std::size_t utf8SequenceLength(std::string_view s) {
-    unsigned char c = static_cast<unsigned char>(s[0]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    return std::min(n, s.size());
-}
-
-std::size_t utf16SequenceLength(std::string_view s) {
-    if (s.size() < 2) return s.size();
-    char16_t u;
-    std::memcpy(&u, s.data(), 2);
-    if (u < 0xD800 || u > 0xDBFF || s.size() < 4) return 2;
-    // A high surrogate pairs only with a low one; alone it is one bad unit, and what follows it is
-    // a character of its own.
-    char16_t next;
-    std::memcpy(&next, s.data() + 2, 2);
-    return (next >= 0xDC00 && next <= 0xDFFF) ? 4 : 2;
-}
-
-std::string replacementIn(const std::string& charset) {
-    if (charset == "UTF-8") return "\xEF\xBF\xBD";
-    if (charset == kUtf16) {
-        char16_t r = 0xFFFD;
-        return std::string(reinterpret_cast<const char*>(&r), 2);
-    }
-    return "\x84\x31\xA4\x37";  // U+FFFD in GB18030
-}
-
-void count(std::size_t* invalid) {
-    if (invalid) ++*invalid;
-}
-
-// Code page 936 bytes to `to`. Sequences that the code page lacks but GB18030 has are taken too.
-std::string decodeGbk(std::string_view in, const std::string& to, std::size_t* invalid) {
+// Any charset to any other through iconv, replacing what cannot be read or written. Each
+// replacement restarts iconv; these charsets are rare enough in contact lists that this is fine.
+std::string convertWithReplacement(std::string_view in, const std::string& to, const std::string& from,
+                                   std::size_t* invalid) {
     Output out;
-    Iconv& gbk = converter(to, "GBK");
-    Iconv& gb18030 = converter(to, "GB18030");
-    while (!gbk.run(in, out)) {
-        std::size_t take = isGb18030FourByte(in) ? 4 : (in.size() >= 2 ? 2 : 0);
-        std::string_view piece = in.substr(0, take);
-        Output decoded;
-        if (take > 0 && gb18030.run(piece, decoded) && piece.empty()) {
-            out.append(std::move(decoded).take());
-            in.remove_prefix(take);
-            continue;
+    Iconv& cv = converter(to, from);
+    std::string inTarget;
+    while (!cv.run(in, out)) {
+        if (inTarget.empty()) {
+            std::string_view replacement = "\xEF\xBF\xBD";
+            Output encoded;
+            inTarget = to == "UTF-8"                                      ? std::string(replacement)
+                       : converter(to, "UTF-8").run(replacement, encoded) ? std::move(encoded).take()
+                                                                          : "?";
         }
-        out.append(replacementIn(to));
+        out.append(inTarget);
         count(invalid);
         in.remove_prefix(1);
     }
     return std::move(out).take();
 }
 
-// `from` (UTF-8 or UTF-16) to code page 936; what the code page lacks goes out in GB18030 form.
-std::string encodeGbk(std::string_view in, const std::string& from, std::size_t* invalid) {
-    Output out;
-    Iconv& gbk = converter("GBK", from);
-    Iconv& gb18030 = converter("GB18030", from);
-    const bool utf16 = from == kUtf16;
-    while (!gbk.run(in, out)) {
-        std::size_t take = utf16 ? utf16SequenceLength(in) : utf8SequenceLength(in);
-        std::string_view piece = in.substr(0, take);
-        Output encoded;
-        if (gb18030.run(piece, encoded) && piece.empty()) {
-            out.append(std::move(encoded).take());
-        } else {
-            out.append(replacementIn("GBK"));
-            count(invalid);
-            if (!utf16) take = 1;
-        }
-        in.remove_prefix(std::max<std::size_t>(take, 1));
-    }
-    return std::move(out).take();
+struct Utf16Name {
+    std::string_view name;
+    Utf16Bytes form;
+};
+constexpr Utf16Name kUtf16Names[] = {{"UTF-16LE", {std::endian::little}}, {"UTF-16BE", {std::endian::big}}};
+
+const Utf16Bytes* utf16FormNamed(std::string_view canonical) {
+    for (const auto& n : kUtf16Names)
+        if (n.name == canonical) return &n.form;
+    return nullptr;
 }
 
-// Any charset to any other, replacing what cannot be read or written.
-std::string convertWithReplacement(std::string_view in, const std::string& to, const std::string& from,
-                                   std::size_t* invalid) {
-    Output out;
-    Iconv& cv = converter(to, from);
-    while (!cv.run(in, out)) {
-        std::string_view replacement = "\xEF\xBF\xBD";
-        Output encoded;
-        std::string inTarget = "\xEF\xBF\xBD";
-        if (to != "UTF-8")
-            inTarget = converter(to, "UTF-8").run(replacement, encoded) ? std::move(encoded).take() : "?";
-        out.append(inTarget);
-        count(invalid);
-        in.remove_prefix(std::min<std::size_t>(from == kUtf16 ? 2 : 1, in.size()));
-    }
-    return std::move(out).take();
+// Any charset but the system's own to UTF-8, and back.
+std::string toUtf8(std::string_view bytes, const std::string& from, std::size_t* invalid) {
+    if (from == "UTF-8") return std::string(bytes);
+    if (const Utf16Bytes* form = utf16FormNamed(from)) return utf16BytesToUtf8(bytes, *form, invalid);
+    return convertWithReplacement(bytes, "UTF-8", from, invalid);
 }
 
-std::u16string toU16(const std::string& bytes) {
-    std::u16string out(bytes.size() / 2, u'\0');
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
-}
-
-std::string_view asBytes(std::u16string_view text) {
-    return {reinterpret_cast<const char*>(text.data()), text.size() * 2};
+std::string fromUtf8(std::string utf8, const std::string& to, std::size_t* invalid) {
+    if (to == "UTF-8") return utf8;
+    if (const Utf16Bytes* form = utf16FormNamed(to)) return utf8ToUtf16Bytes(utf8, *form, invalid);
+    return convertWithReplacement(utf8, to, "UTF-8", invalid);
 }
 
 std::string canonicalName(std::string_view name) {
@@ -235,29 +464,111 @@ std::string canonicalName(std::string_view name) {
 }  // namespace
 
 std::u16string gbkToUtf16(std::string_view gbk, std::size_t* invalid) {
-    return toU16(decodeGbk(gbk, kUtf16, invalid));
+    std::u16string out;
+    Writer<char16_t> w(out, gbk.size());
+    decodeGbk(gbk, invalid, [&](char32_t c) { putUtf16(w, c); });
+    w.finish();
+    return out;
 }
 
+// A unit that GB18030 cannot carry (a lone surrogate, a private-use character given to a standard
+// one in its 2005 edition) is one replacement, and reading goes on at the next character.
 std::string utf16ToGbk(std::u16string_view text, std::size_t* invalid) {
-    return encodeGbk(asBytes(text), kUtf16, invalid);
+    const tables::Encoding& t = tables::encoding();
+    std::string out;
+    Writer<char> w(out, 2 * text.size());
+    decodeUtf16(
+        text.size(), [&](std::size_t i) -> char32_t { return text[i]; },
+        [&](Read r) {
+            const std::uint32_t bytes = gbkBytesOf(t, r.c);
+            if (bytes == 0 && r.c != 0) {
+                putGbk(w, kReplacementInGbk);
+                count(invalid);
+            } else {
+                putGbk(w, bytes);
+            }
+            return r.length;
+        },
+        [&] {
+            putGbk(w, kReplacementInGbk);
+            count(invalid);
+        });
+    w.finish();
+    return out;
 }
 
 std::string gbkToUtf8(std::string_view gbk, std::size_t* invalid) {
     if (isAscii(gbk)) return std::string(gbk);
-    return decodeGbk(gbk, "UTF-8", invalid);
+    std::string out;
+    Writer<char> w(out, gbk.size() + gbk.size() / 2);
+    decodeGbk(gbk, invalid, [&](char32_t c) { putUtf8(w, c); });
+    w.finish();
+    return out;
 }
 
+// A character GB18030 cannot carry is replaced byte by byte: its first byte becomes a replacement
+// and the rest, which start nothing, each another, as the converters before the tables did.
 std::string utf8ToGbk(std::string_view utf8, std::size_t* invalid) {
     if (isAscii(utf8)) return std::string(utf8);
-    return encodeGbk(utf8, "UTF-8", invalid);
+    const tables::Encoding& t = tables::encoding();
+    std::string out;
+    Writer<char> w(out, utf8.size());
+    decodeUtf8(
+        utf8,
+        [&](Read r) -> std::size_t {
+            if (r.c < 0x80) {
+                w.makeRoom();
+                w.put(static_cast<char>(r.c));
+                return 1;
+            }
+            if (const std::uint32_t bytes = gbkBytesOf(t, r.c); bytes != 0) {
+                putGbk(w, bytes);
+                return r.length;
+            }
+            putGbk(w, kReplacementInGbk);
+            count(invalid);
+            return 1;
+        },
+        [&] {
+            putGbk(w, kReplacementInGbk);
+            count(invalid);
+        });
+    w.finish();
+    return out;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8, std::size_t* invalid) {
-    return toU16(convertWithReplacement(utf8, kUtf16, "UTF-8", invalid));
+    std::u16string out;
+    Writer<char16_t> w(out, utf8.size());
+    decodeUtf8(
+        utf8,
+        [&](Read r) {
+            putUtf16(w, r.c);
+            return r.length;
+        },
+        [&] {
+            putUtf16(w, kReplacement);
+            count(invalid);
+        });
+    w.finish();
+    return out;
 }
 
 std::string utf16ToUtf8(std::u16string_view text, std::size_t* invalid) {
-    return convertWithReplacement(asBytes(text), "UTF-8", kUtf16, invalid);
+    std::string out;
+    Writer<char> w(out, 2 * text.size());
+    decodeUtf16(
+        text.size(), [&](std::size_t i) -> char32_t { return text[i]; },
+        [&](Read r) {
+            putUtf8(w, r.c);
+            return r.length;
+        },
+        [&] {
+            putUtf8(w, kReplacement);
+            count(invalid);
+        });
+    w.finish();
+    return out;
 }
 
 bool isAscii(std::string_view bytes) {
@@ -266,52 +577,20 @@ bool isAscii(std::string_view bytes) {
 }
 
 bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    while (i < s.size()) {
-        unsigned char c = b(i);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        if (b(i + 1) < lo || b(i + 1) > hi) return false;
-        for (std::size_t k = 2; k <= n; ++k)
-            if ((b(i + k) & 0xC0) != 0x80) return false;
-        i += n + 1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = 0; i < s.size();) {
+        const Read r = readUtf8(bytes + i, s.size() - i);
+        if (r.length == 0) return false;
+        i += r.length;
     }
     return true;
 }
 
 bool readsCleanly(std::string_view gbk) {
-    // Most text is one- and two-byte characters, all of which decode; only the rest is decoded to
-    // be sure.
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(gbk[k]); };
-    for (std::size_t i = 0; i < gbk.size(); ++i) {
-        if (b(i) <= 0x80) continue;
-        if (b(i) == 0xFF || i + 1 == gbk.size() || b(i + 1) < 0x40 || b(i + 1) == 0x7F || b(i + 1) == 0xFF) {
-            std::size_t invalid = 0;
-            const std::string utf8 = gbkToUtf8(gbk, &invalid);
-            return invalid == 0 && utf8.find("\xEF\xBF\xBD") == std::string::npos;
-        }
-        ++i;
-    }
-    return true;
+    std::size_t invalid = 0;
+    bool replacement = false;
+    decodeGbk(gbk, &invalid, [&](char32_t c) { replacement |= c == kReplacement; });
+    return invalid == 0 && !replacement;
 }
 
 bool convertCharset(std::string_view bytes, std::string_view fromCharset, std::string_view toCharset,
@@ -324,14 +603,15 @@ bool convertCharset(std::string_view bytes, std::string_view fromCharset, std::s
     }
     if (!converter(to == "GBK" ? "UTF-8" : to, from == "GBK" ? "UTF-8" : from).ok()) return false;
     if (from == "GBK") {
-        std::string utf8 = gbkToUtf8(bytes, invalid);
-        out = to == "UTF-8" ? std::move(utf8) : convertWithReplacement(utf8, to, "UTF-8", invalid);
+        out = fromUtf8(gbkToUtf8(bytes, invalid), to, invalid);
         return true;
     }
     if (to == "GBK") {
-        std::string utf8 =
-            from == "UTF-8" ? std::string(bytes) : convertWithReplacement(bytes, "UTF-8", from, invalid);
-        out = utf8ToGbk(utf8, invalid);
+        out = utf8ToGbk(toUtf8(bytes, from, invalid), invalid);
+        return true;
+    }
+    if (from == "UTF-8" || to == "UTF-8" || utf16FormNamed(from) || utf16FormNamed(to)) {
+        out = fromUtf8(toUtf8(bytes, from, invalid), to, invalid);
         return true;
     }
     out = convertWithReplacement(bytes, to, from, invalid);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,7 +25,7 @@ namespace {
 
 std::atomic<int> g_failingWrites{0};
 std::atomic<int> g_renamesUntilFailure{0};
-std::atomic<std::size_t> g_streamReadLimit{kStreamReadLimit};
+std::atomic<std::size_t> g_readLimit{kReadLimit};
 
 // ---- Temporary names the signal handler removes. The names are prepared before the files exist
 // and only read by the handler, which may run at any moment: plain arrays and lock-free flags.
@@ -102,14 +103,20 @@ class HeldSignals {
     sigset_t previous_;
 };
 
-// A name in `folder` that no file has yet, "<folder>/.quenlo-XXXXXX": short, so that a target name
-// near the system's limit still saves.
+// A name in `folder` that no file has yet, "<folder>/.quenlo-XXXXXXXXXX": short, so that a target
+// name near the system's limit still saves, and random, so that nobody can make the name first.
 std::string candidateName(const std::filesystem::path& folder) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
+    unsigned char random[10] = {};
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Only before the kernel's generator is ready: the clock's nanoseconds are still unknown
+        // to anyone else, and O_EXCL keeps even a guessed name from being taken over.
         static std::atomic<unsigned> counter{0};
-        const unsigned n = counter++ ^ static_cast<unsigned>(::getpid()) * 2654435761u;
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const unsigned long long n = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^
+                                     static_cast<unsigned long long>(now.tv_sec) ^
+                                     (counter++ + static_cast<unsigned>(::getpid()) * 2654435761ull);
         std::memcpy(random, &n, sizeof n);
     }
     std::string name = ".quenlo-";
@@ -118,11 +125,26 @@ std::string candidateName(const std::filesystem::path& folder) {
     return (folder / name).string();
 }
 
-// The file a link chain ends in, which may not exist yet. ELOOP for a loop.
+// A folder where anyone may make a file and only its maker may remove it, as /tmp: a link in it
+// may have been planted by another user to send a save or a read elsewhere.
+bool isSharedFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::stat(folder.empty() ? "." : folder.c_str(), &info) == 0 && (info.st_mode & S_ISVTX) &&
+           (info.st_mode & S_IWOTH);
+}
+
+// The file a link chain ends in, which may not exist yet. ELOOP for a loop; kForeignLink for a link
+// in a shared folder that the process's user did not make. The kernel's own rule (protected
+// symlinks) also lets the folder's owner's links through and may be switched off; this one holds
+// everywhere, and for root too, whom the kernel's rule protects least.
 std::optional<std::filesystem::path> resolveLinks(std::filesystem::path path, int& error) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (info.st_uid != ::geteuid() && isSharedFolder(path.parent_path())) {
+            error = kForeignLink;
+            return std::nullopt;
+        }
         std::error_code ec;
         const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
         if (ec) {
@@ -169,7 +191,7 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return fail(errno);
             if (n == 0) break;
-            if (used + static_cast<std::size_t>(n) > limit) return fail(EFBIG);
+            if (used + static_cast<std::size_t>(n) > limit) return fail(kTooLarge);
             bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 65536), limit));
             std::copy(probe, probe + n, bytes.data() + used);
             used += static_cast<std::size_t>(n);
@@ -185,41 +207,88 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
     return bytes;
 }
 
-std::optional<std::string> readOpen(int fd, int* error) {
+std::optional<std::string> readOpen(int fd, bool regularOnly, int* error) {
+    auto fail = [&](int e) -> std::optional<std::string> {
+        if (error) *error = e;
+        return std::nullopt;
+    };
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd, &info) != 0) return fail(errno);
+    if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+    const std::size_t limit = g_readLimit.load();
+    if (S_ISREG(info.st_mode)) {
+        if (static_cast<std::size_t>(info.st_size) > limit) return fail(kTooLarge);
+        return readAll(fd, static_cast<std::size_t>(info.st_size), limit, error);
+    }
+    if (regularOnly) return fail(kNotRegularFile);
+    return readAll(fd, 0, limit, error);
+}
+
+std::optional<std::string> openAndRead(const std::filesystem::path& path, bool regularOnly, int* error) {
+    // The links are checked, then the kernel follows them itself: names such as /dev/fd/63 (a
+    // shell's process substitution) are links whose text names no file.
+    int why = 0;
+    if (!resolveLinks(path, why)) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    // Without O_NONBLOCK opening a pipe would wait for a writer before the check could refuse it.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
         if (error) *error = errno;
         return std::nullopt;
     }
-    if (S_ISDIR(info.st_mode)) {
-        if (error) *error = EISDIR;
-        return std::nullopt;
-    }
-    if (S_ISREG(info.st_mode))
-        return readAll(fd, static_cast<std::size_t>(info.st_size), std::string::npos, error);
-    return readAll(fd, 0, g_streamReadLimit.load(), error);
+    auto bytes = readOpen(fd, regularOnly, error);
+    ::close(fd);
+    return bytes;
+}
+
+// Where a name leads: the file a link chain ends in, made absolute with "." and ".." resolved.
+std::filesystem::path placeOf(const std::filesystem::path& path) {
+    int error = 0;
+    const std::filesystem::path end = resolveLinks(path, error).value_or(path);
+    std::error_code ec;
+    const std::filesystem::path place = std::filesystem::weakly_canonical(end, ec);
+    return ec ? std::filesystem::absolute(end, ec).lexically_normal() : place;
 }
 
 }  // namespace
 
 std::string describeError(int error) {
-    if (error == kNotRegularFile) return "not a regular file";
-    return std::strerror(error);
+    switch (error) {
+        case kNotRegularFile:
+            return "not a regular file";
+        case kTooLarge:
+            return "larger than " + std::to_string(g_readLimit.load() >> 20) +
+                   " MiB, more than any contact list";
+        case kForeignLink:
+            return "a link made by another user in a shared folder";
+        default:
+            return std::strerror(error);
+    }
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, int* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = errno;
-        return std::nullopt;
-    }
-    auto bytes = readOpen(fd, error);
-    ::close(fd);
-    return bytes;
+    return openAndRead(path, false, error);
+}
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, int* error) {
+    return openAndRead(path, true, error);
 }
 
 std::optional<std::string> readStandardInput(int* error) {
-    return readOpen(STDIN_FILENO, error);
+    return readOpen(STDIN_FILENO, false, error);
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat first {
+    }, second{};
+    const bool firstExists = ::stat(a.c_str(), &first) == 0;
+    const bool secondExists = ::stat(b.c_str(), &second) == 0;
+    if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (firstExists || secondExists) return false;
+    return placeOf(a) == placeOf(b);
 }
 
 // ---- ReplacementFile
@@ -423,8 +492,8 @@ void failNextWrites(int count) {
 void failRename(int nth) {
     g_renamesUntilFailure = nth;
 }
-void setStreamReadLimit(std::size_t bytes) {
-    g_streamReadLimit = bytes == 0 ? kStreamReadLimit : bytes;
+void setReadLimit(std::size_t bytes) {
+    g_readLimit = bytes == 0 ? kReadLimit : bytes;
 }
 }  // namespace testing
 

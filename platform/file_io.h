@@ -10,31 +10,50 @@
 // Whole-file reads and writes. Paths are native paths; contents are bytes, written as they are.
 namespace quenlo::file_io {
 
-// Why a read or write failed: an errno value, or kNotRegularFile for a target that is neither a
-// regular file nor a link to one (a device, a pipe, a socket), which no save ever replaces.
+// Why a read or write failed: an errno value or one of the codes below, each with its reason in
+// describeError.
+//   kNotRegularFile  a target that is neither a regular file nor a link to one (a device, a pipe,
+//                    a socket), which no save ever replaces
+//   kTooLarge        more than kReadLimit bytes to read
+//   kForeignLink     a link another user made in a shared folder (sticky and writable by all, as
+//                    /tmp): it may point anywhere its maker likes, so it is never followed
 inline constexpr int kNotRegularFile = -1;
+inline constexpr int kTooLarge = -2;
+inline constexpr int kForeignLink = -3;
 
 // A short English reason for an error above ("No space left on device", "not a regular file").
 std::string describeError(int error);
 
-// Reading stops here for anything that is not a regular file (a pipe, a device): an endless one
-// would otherwise take all memory. Regular files are read whole, however large.
-inline constexpr std::size_t kStreamReadLimit = std::size_t{2} << 30;
+// No contact list comes near this; a file or stream past it is refused rather than filling memory.
+inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 
-// The file's bytes, or nothing when it cannot be opened or read (a folder cannot), or a stream
-// passes kStreamReadLimit (EFBIG); `error` then says why. Read with read(), never mapped, so a
-// file that shrinks or grows meanwhile gives the bytes that were there, not a crash.
+// The file's bytes, or nothing when it cannot be opened or read (a folder cannot), is larger than
+// kReadLimit (kTooLarge, found before anything is read for a regular file) or is reached through a
+// link another user made in a shared folder (kForeignLink); `error` then says why. Anything else
+// (a pipe, a device) is read until it ends or passes kReadLimit, which may take long: see
+// readRegularFile. Read with read(), never mapped, so a file that shrinks or grows meanwhile gives
+// the bytes that were there, not a crash.
 std::optional<std::string> readFile(const std::filesystem::path& path, int* error = nullptr);
+
+// As readFile, but what is not a regular file (a pipe, a device, a socket) is refused at once with
+// kNotRegularFile, without waiting for a writer or reading anything: for callers that must not
+// block, as the window's thread.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, int* error = nullptr);
 
 // Standard input read to its end, on the same terms as readFile.
 std::optional<std::string> readStandardInput(int* error = nullptr);
 
+// Whether two names lead to the same file: the same device and inode once links are followed, or,
+// for files not made yet, the same place once links and "." and ".." are resolved.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Writes `bytes` whole or not at all: into a temporary file in the same folder, flushed to disk,
 // then renamed over `path`. On failure the previous file at `path`, if any, is left as it was, no
 // temporary file remains and `error` says why. Only a regular file is replaced: a link is followed
-// to the file it points to (which is created when missing), and a folder, device, pipe or socket
-// is refused untouched. A replaced file keeps its permission bits and, where the process may, its
-// owner and group; a new file gets the process's umask. A file that may not be written is refused.
+// to the file it points to (which is created when missing) unless another user made it in a
+// shared folder, and a folder, device, pipe or socket is refused untouched. A replaced file keeps its
+// permission bits and, where the process may, its owner and group; a new file gets the process's umask. A
+// file that may not be written is refused.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* error = nullptr);
 
 // One file of a group written together.
@@ -110,8 +129,8 @@ void failNextWrites(int count);
 // Makes the `nth` rename into place from now (1 for the next) fail with EIO, after its temporary
 // file was written; 0 cancels.
 void failRename(int nth);
-// Lowers kStreamReadLimit for tests; 0 restores it.
-void setStreamReadLimit(std::size_t bytes);
+// Lowers kReadLimit for tests; 0 restores it.
+void setReadLimit(std::size_t bytes);
 }  // namespace testing
 
 }  // namespace quenlo::file_io

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -136,6 +137,14 @@ TEST_F(QuenloVcf, HelpAndUsageErrors) {
           "D"},
          "quenlo-vcf: --name-column given more than three times\n"},
         {{"vcf2csv", "a", "--name-column", "A"}, "quenlo-vcf: unknown option '--name-column' for vcf2csv\n"},
+        {{"csv2vcf", "a", "-o", "dir/"}, "quenlo-vcf: -o needs a file name, not the folder 'dir/'\n"},
+        {{"generate", "a", "b", "-o", ".", "--split", "2"},
+         "quenlo-vcf: -o needs a file name, not the folder '.'\n"},
+        {{"vcf2csv", "a", "-o", "x/.."}, "quenlo-vcf: -o needs a file name, not the folder 'x/..'\n"},
+        {{"csv2vcf", "a", "--rejects", "dir/", "-o", "x"},
+         "quenlo-vcf: --rejects needs a file name, not the folder 'dir/'\n"},
+        {{"dedupe", "a", "--names", "b", "--names-out", "./"},
+         "quenlo-vcf: --names-out needs a file name, not the folder './'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -222,7 +231,7 @@ TEST_F(QuenloVcf, Csv2vcfTakesSpreadsheetsByTheirContent) {
 
 TEST_F(QuenloVcf, Csv2vcfFindsTheColumnsAndSaysWhichItUsed) {
     file("staff.csv",
-         gbk("序号,公司,姓名,职务,手机,座机,备注\r\n1,星河科技,张三,经理,13800138000,010-62345678,\r\n"
+         gbk("序号,单位,姓名,岗位,手机,座机,说明\r\n1,星河科技,张三,经理,13800138000,010-62345678,\r\n"
              "2,星河科技,李四,主管,13912345678,010-62345679,新来的\r\n"));
     const std::vector<quenlo::Contact> mobiles = {{gbk("张三"), "13800138000"}, {gbk("李四"), "13912345678"}};
     const std::vector<quenlo::Contact> offices = {{gbk("星河科技"), "010-62345678"},
@@ -233,15 +242,15 @@ TEST_F(QuenloVcf, Csv2vcfFindsTheColumnsAndSaysWhichItUsed) {
         std::string err;
     } cases[] = {
         {{}, mobiles, "quenlo-vcf: staff.csv: names from column C (姓名), numbers from column E (手机)\n"},
-        {{"--name-column", "公司", "--number-column", "F"},
+        {{"--name-column", "单位", "--number-column", "F"},
          offices,
-         "quenlo-vcf: staff.csv: names from column B (公司), numbers from column F (座机)\n"},
+         "quenlo-vcf: staff.csv: names from column B (单位), numbers from column F (座机)\n"},
         {{"--name-column", "2", "--number-column", " 座 机 "},
          offices,
-         "quenlo-vcf: staff.csv: names from column B (公司), numbers from column F (座机)\n"},
+         "quenlo-vcf: staff.csv: names from column B (单位), numbers from column F (座机)\n"},
         {{"--name-column", "C", "--name-column", "D", "--strict"},
          {{gbk("张三经理"), "13800138000"}, {gbk("李四主管"), "13912345678"}},
-         "quenlo-vcf: staff.csv: names from columns C (姓名) + D (职务), numbers from column E (手机)\n"},
+         "quenlo-vcf: staff.csv: names from columns C (姓名) + D (岗位), numbers from column E (手机)\n"},
         {{"--no-header", "--name-column", "C", "--number-column", "E"},
          {{gbk("姓名"), gbk("手机")}, mobiles[0], mobiles[1]},
          "quenlo-vcf: staff.csv: names from column C, numbers from column E\n"},
@@ -261,11 +270,38 @@ TEST_F(QuenloVcf, Csv2vcfFindsTheColumnsAndSaysWhichItUsed) {
     EXPECT_EQ(unknown.out, "");
     EXPECT_EQ(unknown.err, "quenlo-vcf: staff.csv: no column '传真'\n");
 
+    // A header naming further fields (公司, 职务 ...) gives them too, from the columns found.
+    file("fields.csv", gbk("序号,公司,姓名,职务,手机\r\n1,星河科技,张三,经理,13800138000\r\n"));
+    const Outcome fields = runTool({"csv2vcf", "fields.csv", "--strict"});
+    EXPECT_EQ(fields.exitCode, 0);
+    EXPECT_EQ(fields.out,
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0=E4=B8=89\r\n"
+              "TEL;CELL:13800138000\r\nORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+              "=E6=98=9F=E6=B2=B3=E7=A7=91=E6=8A=80\r\nTITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+              "=E7=BB=8F=E7=90=86\r\nBDAY:00000000\r\nEND:VCARD\r\n");
+
     // Two columns of names and numbers: nothing to say.
     file("plain.csv", std::string(quenlo::SampleCsvText));
     const Outcome plain = runTool({"csv2vcf", "plain.csv"});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.err, "");
+}
+
+TEST_F(QuenloVcf, Csv2vcfReadsTheSheetNamed) {
+    file("book.xlsx", fixture("sheets/contacts.xlsx"));
+    for (const char* sheet : {"其他", "2"}) {
+        SCOPED_TRACE(sheet);
+        const Outcome r = runTool({"csv2vcf", "book.xlsx", "--sheet", sheet});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, quenlo::formatVcfCode(std::vector<quenlo::Contact>{{"not this sheet", "1"}}));
+    }
+    const Outcome missing = runTool({"csv2vcf", "book.xlsx", "--sheet", "3"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "quenlo-vcf: book.xlsx: no sheet '3'\n");
+    file("list.csv", std::string(quenlo::SampleCsvText));
+    const Outcome text = runTool({"csv2vcf", "list.csv", "--sheet", "1"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err, "quenlo-vcf: list.csv: --sheet given, but no workbook\n");
 }
 
 TEST_F(QuenloVcf, Csv2vcfSaysWhenItGuessedAndStrictRefusesAGuess) {
@@ -276,7 +312,10 @@ TEST_F(QuenloVcf, Csv2vcfSaysWhenItGuessedAndStrictRefusesAGuess) {
               "quenlo-vcf: list.csv: names from column A, numbers from column B\n"
               "quenlo-vcf: list.csv: not sure of these columns, the best guess was taken; choose them with "
               "--name-column and --number-column\n"
-              "quenlo-vcf: list.csv:3: contact without a number\n");
+              "quenlo-vcf: list.csv:2: " +
+                  gbk("备用号") +
+                  " 13912345678: characters a phone cannot read in the number, left out of it\n"
+                  "quenlo-vcf: list.csv:3: contact without a number\n");
     const Outcome strict = runTool({"csv2vcf", "list.csv", "--strict", "-o", "out.vcf"});
     EXPECT_EQ(strict.exitCode, 1);
     EXPECT_EQ(
@@ -416,6 +455,10 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
          "\xEF\xBB\xBF" + quenlo::codepage::utf8ToGbk("姓名,手机号\r\n张三,1\r\n李四,2\r\n"));
     file("bad-name.csv", "h,p\r\na\xFF,13800138000\r\n");
     file("fuzzed.csv", "u\n,\"");
+    // Sparse: past the size limit without taking the disk space, refused before any of it is read.
+    const fs::path huge = file("huge.csv", "");
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(quenlo::file_io::kReadLimit + 1)), 0);
+    file("numbers.csv", gbk("h,p\r\na,１３８００１３８０００\r\nb,13800138000转123\r\n"));
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -446,6 +489,16 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
          "quenlo-vcf: fuzzed.csv:1: line with fewer than two fields, skipped\n"
          "quenlo-vcf: fuzzed.csv:2: double quote never closed\n"
          "quenlo-vcf: fuzzed.csv: no contact found\n"},
+        {"a list larger than any contact list",
+         {"csv2vcf", "huge.csv", "-o", "h.vcf"},
+         1,
+         "quenlo-vcf: cannot read huge.csv: larger than 1024 MiB, more than any contact list\n"},
+        {"numbers in full-width digits and with a Chinese character",
+         {"csv2vcf", "numbers.csv", "-o", "t.vcf"},
+         0,
+         gbk("quenlo-vcf: numbers.csv:3: 13800138000转123: characters a phone cannot read in the number, "
+             "left "
+             "out of it\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,10 +514,63 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     EXPECT_EQ(names, (std::vector<quenlo::Contact>{{quenlo::codepage::utf8ToGbk("张三"), "1"},
                                                    {quenlo::codepage::utf8ToGbk("李四"), "2"}}));
     EXPECT_FALSE(fs::exists(dir_ / "f.vcf"));
+    EXPECT_FALSE(fs::exists(dir_ / "h.vcf"));
+    const std::string records = readFile(dir_ / "t.vcf").value_or("");
+    EXPECT_NE(records.find("\r\nTEL;CELL:13800138000\r\n"), std::string::npos) << records;
+    EXPECT_NE(records.find("\r\nTEL;CELL:13800138000123\r\n"), std::string::npos) << records;
     std::size_t temporaries = 0;
     for (const auto& entry : fs::directory_iterator(dir_))
         temporaries += entry.path().filename().string().starts_with(".quenlo-");
     EXPECT_EQ(temporaries, 0u);
+}
+
+// The rejected rows are written last: over an input they would replace the list with its own bad
+// rows, over the records they would take their place. However the same file is named, the run is
+// refused before anything is read or written.
+TEST_F(QuenloVcf, RejectsNeverReplaceAnInputOrTheOutput) {
+    const std::string list = "h,p\r\na,13000000001\r\nb\r\n";
+    file("bad.csv", list);
+    file("card.vcf", kZhangSanRecord);
+    file("old.vcf", "previous");
+    fs::create_symlink("bad.csv", dir_ / "link.csv");
+    fs::create_directory(dir_ / "sub");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"csv2vcf", "bad.csv", "-o", "o.vcf", "--rejects", "bad.csv"},
+         "--rejects names the input bad.csv, which it would replace"},
+        {{"csv2vcf", "bad.csv", "-o", "o.vcf", "--rejects", "link.csv"},
+         "--rejects names the input bad.csv, which it would replace"},
+        {{"csv2vcf", "link.csv", "--rejects", "sub/../bad.csv"},
+         "--rejects names the input link.csv, which it would replace"},
+        {{"vcf2csv", "card.vcf", "--rejects", "./card.vcf"},
+         "--rejects names the input card.vcf, which it would replace"},
+        {{"csv2vcf", "bad.csv", "--rejects", "new.csv", "-o", "new.csv"},
+         "--rejects and -o name the same file new.csv"},
+        {{"csv2vcf", "bad.csv", "--rejects", "old.vcf", "-o", "sub/../old.vcf"},
+         "--rejects and -o name the same file old.vcf"},
+        {{"csv2vcf", "bad.csv", "--rejects", "out-002.vcf", "-o", "out.vcf", "--split", "1"},
+         "--rejects names a file of the split output out-002.vcf"},
+    };
+    const std::size_t before = fileCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "quenlo-vcf: " + c.message + "\nTry 'quenlo-vcf --help'.\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(fileCount(), before);
+        EXPECT_EQ(readFile(dir_ / "bad.csv").value_or(""), list);
+        EXPECT_EQ(readFile(dir_ / "card.vcf").value_or(""), kZhangSanRecord);
+        EXPECT_EQ(readFile(dir_ / "old.vcf").value_or(""), "previous");
+    }
+    // A name that merely looks alike is another file.
+    const Outcome other = runTool({"csv2vcf", "bad.csv", "--rejects", "sub/bad.csv", "-o", "out-1.vcf"});
+    EXPECT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_EQ(readFile(dir_ / "bad.csv").value_or(""), list);
+    EXPECT_EQ(readFile(dir_ / "sub" / "bad.csv").value_or("").find("Name, Phone Number"), 0u);
 }
 
 TEST_F(QuenloVcf, DedupeKeepsFirstOccurrencesAndPairs) {
@@ -629,6 +735,42 @@ TEST_F(QuenloVcf, SplitThatFailsPartWaySaysWhatWasWritten) {
     EXPECT_EQ(readFile(dir_ / "out-001.vcf").value_or(""), quenlo::formatVcfCode(firstTwo));
     EXPECT_FALSE(fs::exists(dir_ / "out-003.vcf"));
     EXPECT_EQ(fileCount(), before + 1);  // no temporary file left behind
+}
+
+// A split output over the parts of an earlier, larger run: once this run's parts are in place the
+// older ones past them go, so the numbered files hold this run's contacts and no others. Files that
+// are no part (another number form, a folder) stay.
+TEST_F(QuenloVcf, SplitRemovesOlderPartsPastItsLastOne) {
+    file("in.csv", csvOf(kFiveContacts));
+    for (const char* name : {"out-006.vcf", "out-007.vcf", "out-0008.vcf", "out-x.vcf"})
+        file(name, "older");
+    fs::create_directory(dir_ / "out-009.vcf");
+    const Outcome r = runTool({"csv2vcf", "in.csv", "--split", "1", "-o", "out.vcf"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "out-001.vcf\nout-002.vcf\nout-003.vcf\nout-004.vcf\nout-005.vcf\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"in.csv", "out-0008.vcf", "out-001.vcf", "out-002.vcf", "out-003.vcf",
+                                        "out-004.vcf", "out-005.vcf", "out-009.vcf", "out-x.vcf"}));
+}
+
+// A split that fails part-way says which parts of an earlier run now follow the new ones.
+TEST_F(QuenloVcf, SplitThatFailsPartWaySaysWhichOlderPartsRemain) {
+    file("in.csv", csvOf(kFiveContacts));
+    for (int part = 1; part <= 7; ++part)
+        file("out-00" + std::to_string(part) + ".vcf", "older");
+    fs::remove(dir_ / "out-002.vcf");
+    fs::create_directory(dir_ / "out-002.vcf");
+    const Outcome r = runTool({"csv2vcf", "in.csv", "--split", "2", "-o", "out.vcf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "out-001.vcf\n");
+    EXPECT_EQ(r.err,
+              "quenlo-vcf: cannot write out-002.vcf: Is a directory (1 file written before it; 5 files from "
+              "out-003.vcf to out-007.vcf are left from an earlier run)\n");
 }
 
 // Output that shows as it is made (standard output, split files put in place as they fill) shows

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -129,6 +130,37 @@ TEST(PartName, NumbersBeforeTheExtension) {
     EXPECT_EQ(quenlo::cli::partName("out.vcf", 1), fs::path("out-001.vcf"));
     EXPECT_EQ(quenlo::cli::partName("dir/a.b.vcf", 12), fs::path("dir/a.b-012.vcf"));
     EXPECT_EQ(quenlo::cli::partName("noext", 1000), fs::path("noext-1000"));
+}
+
+// Only the names partName writes count as parts, so that removing older parts never takes a file
+// that merely looks alike.
+TEST(PartNumber, OnlyTheNamesPartNameWrites) {
+    struct Case {
+        fs::path output;
+        std::string fileName;
+        std::optional<std::size_t> part;
+    };
+    const Case cases[] = {
+        {"out.vcf", "out-001.vcf", 1},
+        {"dir/out.vcf", "out-012.vcf", 12},
+        {"out.vcf", "out-1000.vcf", 1000},
+        {"noext", "noext-007", 7},
+        {"a.b.vcf", "a.b-003.vcf", 3},
+        {"out.vcf", "out-000.vcf", std::nullopt},
+        {"out.vcf", "out-01.vcf", std::nullopt},
+        {"out.vcf", "out-0012.vcf", std::nullopt},
+        {"out.vcf", "out-00a.vcf", std::nullopt},
+        {"out.vcf", "out-001.csv", std::nullopt},
+        {"out.vcf", "other-001.vcf", std::nullopt},
+        {"out.vcf", "out-999999999999999999999.vcf", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(quenlo::cli::partNumber(c.output, c.fileName), c.part);
+        if (c.part) {
+            EXPECT_EQ(quenlo::cli::partName(c.output, *c.part).filename(), c.fileName);
+        }
+    }
 }
 
 }  // namespace

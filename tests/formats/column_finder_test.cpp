@@ -35,7 +35,7 @@ Read readTable(std::string_view utf8, const quenlo::ColumnRequest& request = {})
     Read read;
     const std::string text = gbk(utf8);
     read.answer = quenlo::readCsvFile(
-        text, quenlo::ColumnChoice{request, {}}, [&](const Contact& c) { read.contacts.push_back(c); },
+        text, quenlo::ColumnChoice{request, {}, {}}, [&](const Contact& c) { read.contacts.push_back(c); },
         read.problems);
     return read;
 }

@@ -134,11 +134,14 @@ TEST(CsvFile, ReadsWhatUsersBring) {
 }
 
 // Bytes that code page 936 lacks would become U+FFFD in the vCard records: kept, but never silently.
+// In a number they are no digit a phone reads: that row is named as well.
 TEST(CsvFile, ReportsNamesThatWillNotComeOutWhole) {
     const std::string text = "h,p\r\n" + gbk("张") + "\xFF,1\r\nb,2\xFF\r\nc,3\r\n";
     const auto result = quenlo::parseCsvFile(text);
     EXPECT_EQ(result.contacts, (std::vector<Contact>{{gbk("张") + "\xFF", "1"}, {"b", "2\xFF"}, {"c", "3"}}));
-    EXPECT_EQ(result.problems, (std::vector<ReadProblem>{{2, Kind::InvalidBytes}, {3, Kind::InvalidBytes}}));
+    EXPECT_EQ(result.problems, (std::vector<ReadProblem>{{2, Kind::InvalidBytes},
+                                                         {3, Kind::DamagedNumber, {"b", "2\xFF"}},
+                                                         {3, Kind::InvalidBytes}}));
 }
 
 std::vector<Contact> sampleContacts() {

@@ -41,6 +41,11 @@ const CheckCase kCases[] = {
     {"8613800138000000", NumberClass::Damaged, NumberFault::CutTo15Digits, ""},
     {"861380013800012000", NumberClass::Damaged, NumberFault::CutTo15Digits, ""},
     {"+8613800138000000", NumberClass::Damaged, NumberFault::CutTo15Digits, ""},
+    // Damaged too: characters no phone reads in a number, which the record leaves out.
+    {"13800138000转123", NumberClass::Damaged, NumberFault::NotAscii, ""},
+    {"１３８００１３８０００张三", NumberClass::Damaged, NumberFault::NotAscii, ""},
+    {"138—0013—8000", NumberClass::Damaged, NumberFault::NotAscii, ""},
+    {"13800138000\xF0\x9F\x98\x80", NumberClass::Damaged, NumberFault::NotAscii, ""},
 
     // Repairable: full-width forms, separators, the country code before a mobile.
     {"１３８００１３８０００", NumberClass::Repairable, NumberFault::Untidy, "13800138000"},
@@ -69,7 +74,6 @@ const CheckCase kCases[] = {
     {"861380013800012300", NumberClass::Doubtful, NumberFault::NotValid, ""},
     {"1380013800O", NumberClass::Doubtful, NumberFault::NotDigits, ""},
     {"abc", NumberClass::Doubtful, NumberFault::NotDigits, ""},
-    {"13800138000转123", NumberClass::Doubtful, NumberFault::NotDigits, ""},
     {"--", NumberClass::Doubtful, NumberFault::NotDigits, ""},
     {"+", NumberClass::Doubtful, NumberFault::NotDigits, ""},
 };
@@ -96,7 +100,40 @@ TEST(NumberCheck, DamageAloneAgreesWithTheFullCheck) {
 TEST(NumberCheck, ChineseCharactersStayWhole) {
     EXPECT_EQ(quenlo::tidyNumber(gbk("１３８-张三")), gbk("138张三"));
     EXPECT_EQ(quenlo::tidyNumber(gbk("13800138000\xF0\x9F\x98\x80")), gbk("13800138000\xF0\x9F\x98\x80"));
-    EXPECT_EQ(quenlo::checkNumber(gbk("丰")).fault, NumberFault::NotDigits);
+    EXPECT_EQ(quenlo::checkNumber(gbk("丰")).fault, NumberFault::NotAscii);
+}
+
+// What a record's TEL line carries: ASCII alone, the digits of full-width forms kept, every other
+// character left out whole, so that no byte of it turns into a digit.
+TEST(NumberCheck, TelValueIsAsciiAlone) {
+    struct Case {
+        std::string number;  // code page 936
+        std::string value;
+        NumberFault damage;
+    };
+    const Case cases[] = {
+        {"13800138000", "13800138000", NumberFault::None},
+        {"+86 138-0013-8000", "+86 138-0013-8000", NumberFault::None},
+        {gbk("＋８６　１３８－００１３－８０００"), "+86 138-0013-8000", NumberFault::None},
+        {gbk("13800138000转123"), "13800138000123", NumberFault::NotAscii},
+        {gbk("手机13800138000"), "13800138000", NumberFault::NotAscii},
+        // Four bytes with two digits among them.
+        {gbk("13800138000\xF0\x9F\x98\x80"), "13800138000", NumberFault::NotAscii},
+        {"\x81\x30\x81\x30"
+         "138",
+         "138", NumberFault::NotAscii},
+        // A stray byte before a digit, a lead byte cut off at the end.
+        {"\x80"
+         "13800138000",
+         "13800138000", NumberFault::NotAscii},
+        {"13800138000\xD5", "13800138000", NumberFault::NotAscii},
+        {"", "", NumberFault::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(quenlo::telValue(c.number), c.value);
+        EXPECT_EQ(quenlo::numberDamage(c.number), c.damage);
+    }
 }
 
 }  // namespace

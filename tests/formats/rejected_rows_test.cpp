@@ -23,6 +23,8 @@ TEST(RejectedRows, SaysWhyEachRowInChinese) {
         {{3, Kind::DamagedNumber, {"a", "1.38E+10"}}, "号码 1.38E+10 已被表格软件改成科学计数法，无法还原"},
         {{3, Kind::DamagedNumber, {"a", "8613800138000000"}},
          "号码 8613800138000000 超过15位，已被表格软件把第15位以后改成0，无法还原"},
+        {{3, Kind::DamagedNumber, {"a", gbk("13800138000转123")}},
+         "号码 13800138000转123 中有手机无法识别的字符，写入时已略去"},
         {{4, Kind::NoNumber, {"a", ""}}, "没有号码"},
         {{5, Kind::TooFewFields, {"a", ""}}, "只有一列，没有号码，已跳过"},
         {{6, Kind::EmptyRecord}, "既没有姓名也没有号码，已跳过"},

@@ -13,6 +13,7 @@
 #include "formats/test_text.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "sheet_files.h"
 #include "test_paths.h"
 
 using quenlo::Contact;
@@ -45,6 +46,17 @@ TEST(Spreadsheet, TellsTheKindByContentNotByName) {
     EXPECT_EQ(quenlo::spreadsheetKind(fixture("contacts.xls")), quenlo::SpreadsheetKind::Xls);
     EXPECT_EQ(quenlo::spreadsheetKind("Name,Phone\r\nPK,1\r\n"), quenlo::SpreadsheetKind::None);
     EXPECT_EQ(quenlo::spreadsheetKind(""), quenlo::SpreadsheetKind::None);
+    // Excel 4.0's worksheet is a bare record stream: taken for a spreadsheet (and refused), never text.
+    EXPECT_EQ(quenlo::spreadsheetKind(std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00", 10)),
+              quenlo::SpreadsheetKind::Xls);
+    EXPECT_EQ(quenlo::spreadsheetKind(std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8)),
+              quenlo::SpreadsheetKind::Xls);
+    EXPECT_EQ(quenlo::spreadsheetKind(std::string("\x09\x00"
+                                                  "A\x00"
+                                                  "B\x00"
+                                                  "C\x00",
+                                                  8)),
+              quenlo::SpreadsheetKind::None);
 }
 
 TEST(Spreadsheet, XlsxFirstWorksheetReadsAsItsCsvWould) {
@@ -126,11 +138,8 @@ TEST(Spreadsheet, BadSpreadsheetsFailWithTheirReason) {
     std::string corrupted = good;
     // A byte inside the deflated sheet: the checksum no longer matches.
     corrupted[corrupted.find("xl/worksheets/sheet2.xml") + 40] ^= 0x55;
-    std::string encrypted = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0');
-    for (const char c : std::string("EncryptedPackage")) {
-        encrypted += c;
-        encrypted += '\0';
-    }
+    const std::string encrypted =
+        sheet_files::compoundFile({{"EncryptionInfo", std::string(64, '\1')}, {"EncryptedPackage", good}});
     const struct {
         const char* what;
         std::string bytes;

@@ -142,7 +142,6 @@ TEST(VcardTarget, EveryTargetReadsBackExactly) {
         {gbk(fortyCharacterName()), "13800000006"},
         {gbk("张三"), "+86 138-0000-0007"},
         {"Li Lei", "(010) 0000"},
-        {gbk("王五"), gbk("13800138000转123")},
     };
     for (const auto& named : quenlo::vcardTargetNames()) {
         SCOPED_TRACE(named.name);

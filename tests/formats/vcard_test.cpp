@@ -83,6 +83,32 @@ TEST(VcardRecord, NumberIsCopiedButNeverAddsALine) {
               "TEL;CELL:139  0000 0000\r\nBDAY:00000000\r\nEND:VCARD\r\n");
 }
 
+// Phones read a TEL value as ASCII: full-width digits and signs are written as ASCII, and other
+// characters are left out (the readers report such a number as damaged), in every target.
+TEST(VcardRecord, NumbersAreWrittenInAscii) {
+    struct Case {
+        std::string number;  // UTF-8 here
+        std::string value;
+    };
+    const Case cases[] = {
+        {"１３８００１３８０００", "13800138000"},
+        {"＋８６　１３８－００１３－８０００", "+86 138-0013-8000"},
+        {"13800138000转123", "13800138000123"},
+        {"小", ""},
+        {"𠮷13800138000", "13800138000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Contact contact{"a", gbk(c.number)};
+        EXPECT_EQ(quenlo::formatVcardRecord(contact),
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:a\r\nTEL;CELL:" +
+                      c.value + "\r\nBDAY:00000000\r\nEND:VCARD\r\n");
+        EXPECT_EQ(quenlo::formatVcardRecord(contact, quenlo::VcardTarget::Vcard30),
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:a;;;;\r\nFN:a\r\nTEL;TYPE=CELL:" + c.value +
+                      "\r\nEND:VCARD\r\n");
+    }
+}
+
 TEST(VcardRecord, EmptyListGivesEmptyText) {
     EXPECT_EQ(quenlo::formatVcfCode({}), "");
     EXPECT_EQ(quenlo::parseVcfCode("").contacts.size(), 0u);
@@ -98,9 +124,6 @@ TEST(VcardRecord, ReadsBackWhatItWrites) {
         {"Ann = Lee ", "(010) 0000"},
         {"", "15000000006"},
         {gbk("无号码"), ""},
-        // Code page 936 bytes in a number that also happen to be valid UTF-8.
-        {gbk("张三"), gbk("13800138000转123")},
-        {"a", gbk("小")},
     };
     const auto result = quenlo::parseVcfCode(quenlo::formatVcfCode(contacts));
     EXPECT_EQ(result.contacts, contacts);

@@ -93,12 +93,136 @@ TEST_F(FileIo, ReadOfMissingFileOrFolderGivesNothingAndWhy) {
 
 // An endless stream stops at the limit with a reason instead of taking all memory.
 TEST_F(FileIo, StreamReadStopsAtItsLimit) {
-    quenlo::file_io::testing::setStreamReadLimit(100000);
+    quenlo::file_io::testing::setReadLimit(100000);
     int error = 0;
     EXPECT_FALSE(readFile("/dev/zero", &error).has_value());
-    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(error, quenlo::file_io::kTooLarge);
     EXPECT_EQ(readFile("/dev/null", &error).value_or("<none>"), "");
-    quenlo::file_io::testing::setStreamReadLimit(0);
+    quenlo::file_io::testing::setReadLimit(0);
+}
+
+// What each reader gives for files a contact list never is: too large, a pipe with no writer, a
+// device. The reader for the window's thread refuses what is not a regular file before it could
+// wait; a file past the limit is refused from its size, before any of it is read.
+TEST_F(FileIo, ReadsRefuseWhatNoContactListIs) {
+    using quenlo::file_io::kNotRegularFile;
+    using quenlo::file_io::kTooLarge;
+    using quenlo::file_io::readRegularFile;
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", dir_ / "link-to-fifo");
+    ASSERT_TRUE(writeFileAtomically(dir_ / "list.csv", "a,1\r\n"));
+    fs::create_symlink("list.csv", dir_ / "link.csv");
+    // A sparse file: past the real limit without taking the disk space.
+    const fs::path huge = dir_ / "huge.csv";
+    ASSERT_TRUE(writeFileAtomically(huge, ""));
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(quenlo::file_io::kReadLimit + 1)), 0);
+
+    struct Case {
+        const char* what;
+        fs::path path;
+        bool regularOnly;
+        int error;  // 0: read
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"list", dir_ / "list.csv", true, 0, "a,1\r\n"},
+        {"link to a list", dir_ / "link.csv", true, 0, "a,1\r\n"},
+        {"file past the limit", huge, false, kTooLarge, ""},
+        {"file past the limit, window", huge, true, kTooLarge, ""},
+        {"pipe without a writer, window", dir_ / "fifo", true, kNotRegularFile, ""},
+        {"link to a pipe, window", dir_ / "link-to-fifo", true, kNotRegularFile, ""},
+        {"endless device, window", "/dev/zero", true, kNotRegularFile, ""},
+        {"empty device, window", "/dev/null", true, kNotRegularFile, ""},
+        {"folder, window", dir_, true, EISDIR, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = 0;
+        const auto bytes = c.regularOnly ? readRegularFile(c.path, &error) : readFile(c.path, &error);
+        EXPECT_EQ(bytes.value_or("<none>"), c.error == 0 ? c.bytes : "<none>");
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(quenlo::file_io::describeError(kTooLarge), "larger than 1024 MiB, more than any contact list");
+}
+
+// A link another user planted in a shared folder (sticky and writable by all, as /tmp) is followed
+// neither to read nor to save: as root it could send a save over any file on the system. The
+// user's own links there, and links in folders of their own, work as ever.
+TEST_F(FileIo, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link another user's";
+    constexpr uid_t kOtherUser = 65534;
+    const fs::path shared = dir_ / "shared";
+    const fs::path privateFolder = dir_ / "private";
+    fs::create_directory(shared);
+    fs::create_directory(privateFolder);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(privateFolder, fs::perms::owner_all);
+    const fs::path secret = privateFolder / "secret";
+    ASSERT_TRUE(writeFileAtomically(secret, "precious"));
+    auto linkOf = [&](const fs::path& link, uid_t owner) {
+        fs::create_symlink(secret, link);
+        EXPECT_EQ(::lchown(link.c_str(), owner, owner), 0);
+        return link;
+    };
+    struct Case {
+        const char* what;
+        fs::path link;
+        int error;  // 0: followed
+    };
+    const Case cases[] = {
+        {"another user's link in a shared folder", linkOf(shared / "planted.vcf", kOtherUser),
+         quenlo::file_io::kForeignLink},
+        {"own link in a shared folder", linkOf(shared / "mine.vcf", ::geteuid()), 0},
+        {"another user's link in a folder of one's own", linkOf(dir_ / "given.vcf", kOtherUser), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = 0;
+        EXPECT_EQ(readFile(c.link, &error).value_or("<none>"), c.error == 0 ? "precious" : "<none>");
+        EXPECT_EQ(error, c.error);
+        error = 0;
+        EXPECT_EQ(writeFileAtomically(c.link, "replaced", &error), c.error == 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readFile(secret).value_or("<none>"), c.error == 0 ? "replaced" : "precious");
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        ASSERT_TRUE(writeFileAtomically(secret, "precious"));
+    }
+    // A planted link further down a chain counts as much as the first.
+    fs::create_symlink(shared / "planted.vcf", dir_ / "chain.vcf");
+    int error = 0;
+    EXPECT_FALSE(writeFileAtomically(dir_ / "chain.vcf", "replaced", &error));
+    EXPECT_EQ(quenlo::file_io::describeError(error), "a link made by another user in a shared folder");
+    EXPECT_EQ(readFile(secret).value_or("<none>"), "precious");
+}
+
+TEST_F(FileIo, SameFileSeesThroughLinksAndSpellings) {
+    using quenlo::file_io::sameFile;
+    ASSERT_TRUE(writeFileAtomically(dir_ / "a.csv", "a"));
+    ASSERT_TRUE(writeFileAtomically(dir_ / "b.csv", "b"));
+    fs::create_symlink("a.csv", dir_ / "link-a.csv");
+    fs::create_symlink("new.csv", dir_ / "link-new.csv");
+    ASSERT_EQ(::link((dir_ / "a.csv").c_str(), (dir_ / "hard-a.csv").c_str()), 0);
+    fs::create_directory(dir_ / "sub");
+    struct Case {
+        fs::path first, second;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir_ / "a.csv", dir_ / "a.csv", true},
+        {dir_ / "a.csv", dir_ / "sub" / ".." / "a.csv", true},
+        {dir_ / "a.csv", dir_ / "link-a.csv", true},
+        {dir_ / "a.csv", dir_ / "hard-a.csv", true},
+        {dir_ / "a.csv", dir_ / "b.csv", false},
+        {dir_ / "new.csv", dir_ / "link-new.csv", true},
+        {dir_ / "new.csv", dir_ / "sub" / ".." / "." / "new.csv", true},
+        {dir_ / "new.csv", dir_ / "other.csv", false},
+        {dir_ / "new.csv", dir_ / "a.csv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.string() + " " + c.second.string());
+        EXPECT_EQ(sameFile(c.first, c.second), c.same);
+        EXPECT_EQ(sameFile(c.second, c.first), c.same);
+    }
 }
 
 // What the user is told for each way a save fails, and that the target is left alone each time.
