@@ -14,6 +14,7 @@
 namespace quenlo::app {
 
 void MainWindow::onCsvToVcfClicked() {
+    通用对话框1->selectFilter(kContactTableFilterShown);
     if (const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, contactTableFilter()))
         convertCsvFileToVcf(*source);
 }
@@ -30,7 +31,10 @@ void MainWindow::onVcfToCsvClicked() {
 void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
     const auto csv = file_io::readFile(source);
     const VcardTarget target = exportTarget();
-    Conversion conversion = csv ? convertCsvToVcf(*csv, target) : Conversion{};
+    // A cancelled preview leaves everything as it was.
+    const std::optional<ColumnChoice> columns = csv ? chooseColumns(*csv) : ColumnChoice{};
+    if (!columns) return;
+    Conversion conversion = csv ? convertCsvToVcf(*csv, target, *columns) : Conversion{};
     if (!conversion.succeeded()) {
         tell(window_, Message::ConversionFailed);
         return;

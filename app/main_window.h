@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/contact.h"
+#include "formats/contact_table.h"
 #include "formats/vcard_target.h"
 #include "platform/ui/ui.h"
 
@@ -133,6 +134,10 @@ class MainWindow {
     // Before that: a source whose UTF-8 mark was wrong, and the lines whose bytes had to be replaced
     // (unreadable_text_report.cpp).
     void reportUnreadableText(const std::vector<ReadProblem>& problems);
+    // The columns a contact file's names and numbers come from: found by the file's look, or, when
+    // that is not clear, as the user chooses them in the import preview (column_preview.cpp).
+    // Nothing when the user cancelled.
+    std::optional<ColumnChoice> chooseColumns(std::string_view bytes);
 
     void buildControls();
     void fillExportTargets();

@@ -128,7 +128,9 @@ std::string vcfToCsvTargetFilter() {
 }
 
 std::string contactTableFilter() {
-    return codepage::utf8ToGbk("CSV文件(*.csv)|*.csv|Excel表格(*.xlsx;*.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*");
+    return codepage::utf8ToGbk(
+        "CSV文件(*.csv)|*.csv|CSV和Excel表格(*.csv *.xlsx *.xls)|*.csv;*.xlsx;*.xls|"
+        "Excel表格(*.xlsx *.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*");
 }
 
 }  // namespace quenlo::app

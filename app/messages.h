@@ -54,7 +54,9 @@ std::string csvFilter();
 // The target of VCF to CSV: the contact CSV file first, then the sheet and the CSV file with every
 // field, in the order of SheetKind.
 std::string vcfToCsvTargetFilter();
-// The source of CSV to VCF: CSV files first, then spreadsheets and all files.
+// The source of CSV to VCF: CSV files first, then CSV files and spreadsheets together (shown
+// first, kContactTableFilterShown), spreadsheets and all files.
 std::string contactTableFilter();
+inline constexpr std::size_t kContactTableFilterShown = 1;
 
 }  // namespace quenlo::app

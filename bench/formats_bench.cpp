@@ -232,6 +232,29 @@ void BM_convertCsvToVcf(benchmark::State& state) {
     report(state, csv.size());
 }
 
+// The same contacts in a staff sheet of seven columns (序号, 公司, 姓名, 职务, 手机, 座机, 备注), whose
+// name and number columns are found by the header: within 1.5 times the two-column file.
+std::string staffSheetCsv(std::size_t count) {
+    const std::vector<quenlo::Contact> contacts = makeContacts(count);
+    std::string csv = quenlo::codepage::utf8ToGbk("序号,公司,姓名,职务,手机,座机,备注\r\n");
+    const std::string company = quenlo::codepage::utf8ToGbk("星河科技有限公司");
+    const std::string title = quenlo::codepage::utf8ToGbk("经理");
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        csv += std::to_string(i + 1) + ',' + company + ',' + contacts[i].name + ',' + title + ',' +
+               contacts[i].number + ",010-62345678,\r\n";
+    }
+    return csv;
+}
+
+void BM_convertStaffSheetCsvToVcf(benchmark::State& state) {
+    const std::string csv = staffSheetCsv(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto conversion = quenlo::convertCsvToVcf(csv);
+        benchmark::DoNotOptimize(conversion.text.data());
+    }
+    report(state, csv.size());
+}
+
 BENCHMARK(BM_formatVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_formatVcfCodeForTarget)
     ->Args({1'000'000, static_cast<int>(quenlo::VcardTarget::Vcard21)})
@@ -248,6 +271,7 @@ BENCHMARK(BM_checkNumber)->Arg(100'000)->Unit(benchmark::kMillisecond);
 // 50,000, 100,000 and 200,000 rows, to show the reading stays linear.
 BENCHMARK(BM_parseXlsxFile)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_convertXlsxToVcf)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_convertCsvToVcf)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_convertCsvToVcf)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_convertStaffSheetCsvToVcf)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

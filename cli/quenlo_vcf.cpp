@@ -1,5 +1,6 @@
 // quenlo-vcf: the conversions of the window, for long lists and scripts.
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -9,19 +10,23 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/record_output.h"
 #include "formats/card.h"
 #include "formats/card_csv.h"
+#include "formats/column_finder.h"
 #include "formats/contact.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
 #include "formats/number_check.h"
 #include "formats/rejected_rows.h"
+#include "formats/spreadsheet.h"
 #include "formats/vcard.h"
 #include "formats/xlsx_writer.h"
 #include "platform/ascii.h"
+#include "platform/codepage.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -36,10 +41,15 @@ constexpr std::string_view kUsage =
     "  quenlo-vcf generate NAMES.txt NUMBERS.txt [--target T] [-o OUT.vcf [--split N]]\n"
     "      pair names and numbers (one per line, by position) into vCard records\n"
     "  quenlo-vcf csv2vcf IN.csv [--target T] [-o OUT.vcf [--split N]] [--rejects FILE] [--strict]\n"
+    "                     [--name-column C [--name-column C]] [--number-column C] [--header|--no-header]\n"
+    "                     [--sheet NAME|N]\n"
     "      convert a CSV contact file (name,number per line) into vCard records;\n"
     "      also .xlsx and .xls (the sheet Excel opens on), UTF-16 and tab-separated text; the columns\n"
     "      that vcf2csv writes (手机2, 住宅电话, 工作电话, 邮箱, 公司, 职务, 备注, 生日...)\n"
-    "      become further TEL lines with their kinds, EMAIL, ORG, TITLE, NOTE and BDAY\n"
+    "      become further TEL lines with their kinds, EMAIL, ORG, TITLE, NOTE and BDAY.\n"
+    "      The name and number columns are found by their header (姓名, 手机, Name,\n"
+    "      Mobile Phone ...) or their content; with more than two columns, which were\n"
+    "      used is said on standard error\n"
     "  quenlo-vcf vcf2csv IN.vcf... [-o OUT.csv|OUT.xlsx] [--all-fields] [--rejects FILE] [--strict]\n"
     "      convert vCard files (2.1, 3.0 or 4.0) into one CSV contact file, read in order;\n"
     "      a contact that an earlier file held (same name, same numbers) is written once.\n"
@@ -59,11 +69,20 @@ constexpr std::string_view kUsage =
     "--split N    write OUT-001.vcf, OUT-002.vcf, ... of at most N contacts each\n"
     "             and print the name of each file written; numbered files past the\n"
     "             last one, left by an earlier run, are removed\n"
+    "--name-column C, --number-column C\n"
+    "             the column of the names or numbers: a letter (C), a 1-based index (3)\n"
+    "             or the text of its header cell; --name-column twice joins a name kept\n"
+    "             in two columns (姓 and 名, First Name and Last Name)\n"
+    "--header, --no-header\n"
+    "             whether the first row is a header rather than a contact\n"
+    "--sheet NAME|N  the sheet of a workbook to read, by its name or its number from 1\n"
+    "             (the one Excel opens on without it)\n"
     "\n"
     "Without -o the result goes to standard output. '-' as an input reads standard input.\n"
     "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
     "each named on standard error; --rejects writes them to FILE as CSV (name, number, line,\n"
-    "problem), and --strict makes any of them a failure with no output written.\n"
+    "problem), and --strict makes any of them a failure with no output written, as it does\n"
+    "columns the converter is not sure of.\n"
     "Input in UTF-8 (with or without byte-order mark) or UTF-16 (with one) is converted;\n"
     "output is GBK\n"
     "(vcard30 records: UTF-8).\n"
@@ -85,10 +104,12 @@ struct Arguments {
     std::optional<std::string> names;
     std::optional<std::string> namesOut;
     std::optional<std::string> rejects;
+    std::optional<std::string> sheet;
     bool strict = false;
     bool allFields = false;
     VcardTarget target = VcardTarget::Vcard21;
     std::optional<std::size_t> split;
+    ColumnRequest columns;
 };
 
 struct CommandShape {
@@ -98,13 +119,17 @@ struct CommandShape {
     bool reportsRows;   // takes --rejects and --strict
     bool makesRecords;  // takes --target and --split
     bool manyInputs = false;
+    bool readsTables = false;  // takes --name-column, --number-column, --header and --no-header
 };
 
 constexpr CommandShape kCommands[] = {
-    {"generate", 2, false, false, true},      {"csv2vcf", 1, false, true, true},
+    {"generate", 2, false, false, true},      {"csv2vcf", 1, false, true, true, false, true},
     {"vcf2csv", 1, false, true, false, true}, {"dedupe", 1, true, false, false},
     {"sample", 0, false, false, false},
 };
+
+// A name may be kept in two columns, or three with a middle name.
+constexpr std::size_t kMostNameColumns = 3;
 
 const CommandShape* findCommand(std::string_view name) {
     for (const auto& c : kCommands)
@@ -133,6 +158,12 @@ std::size_t contactsPerFile(const std::string& text) {
     }
     if (text.empty() || value == 0) throw usage("--split needs a number of contacts above 0");
     return value;
+}
+
+// A column named on the command line (UTF-8, as the terminal types it) in the code page the
+// header cells are read in.
+std::string headerText(const std::string& typed) {
+    return codepage::isValidUtf8(typed) ? codepage::utf8ToGbk(typed) : typed;
 }
 
 bool toStandardOutput(const std::optional<std::string>& name) {
@@ -182,6 +213,19 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             value(target, "a target");
         } else if (arg == "--split" && shape->makesRecords) {
             value(split, "a number of contacts");
+        } else if (arg == "--name-column" && shape->readsTables) {
+            std::optional<std::string> column;
+            value(column, "a column");
+            if (a.columns.name.size() == kMostNameColumns) throw usage(arg + " given more than three times");
+            a.columns.name.push_back(headerText(*column));
+        } else if (arg == "--number-column" && shape->readsTables) {
+            value(a.columns.number, "a column");
+            a.columns.number = headerText(*a.columns.number);
+        } else if (arg == "--sheet" && shape->readsTables) {
+            value(a.sheet, "a sheet's name or number");
+        } else if ((arg == "--header" || arg == "--no-header") && shape->readsTables) {
+            if (a.columns.header) throw usage("--header and --no-header given together or twice");
+            a.columns.header = arg == "--header";
         } else {
             throw usage("unknown option '" + arg + "' for " + a.command);
         }
@@ -388,13 +432,66 @@ std::vector<ReadProblem> readAndReport(const Arguments& a, std::string_view inpu
     return met;
 }
 
+// Which columns the contacts came from, said when the user could not tell from the file's look: it
+// has more than two columns, or the converter had to guess (a failure with --strict).
+void tellColumns(const Arguments& a, const ColumnAnswer& answer) {
+    const std::string where = displayName(a.inputs[0]);
+    if (answer.unknown)
+        throw Stop{kFailure, where + ": no column '" + codepage::gbkToUtf8(*answer.unknown) + "'"};
+    const Columns& columns = answer.columns;
+    if (!columns.number) return;  // the reader says so
+    if (!columns.sure && a.strict)
+        throw Stop{kFailure, where +
+                                 ": not sure which columns hold the names and numbers (--strict); "
+                                 "choose them with --name-column and --number-column"};
+    if (columns.width <= 2 && columns.sure) return;
+    std::string names;
+    for (const NameColumn& n : columns.name)
+        names += (names.empty() ? "" : " + ") + columnTitle(n.column, answer.header);
+    std::string text = columns.name.size() > 1 ? "names from columns " + names
+                       : columns.name.empty()  ? std::string("no name column")
+                                               : "names from column " + names;
+    text += ", numbers from column " + columnTitle(*columns.number, answer.header);
+    std::cerr << "quenlo-vcf: " << where << ": " << codepage::gbkToUtf8(text) << '\n';
+    if (!columns.sure)
+        std::cerr << "quenlo-vcf: " << where
+                  << ": not sure of these columns, the best guess was taken; "
+                     "choose them with --name-column and --number-column\n";
+}
+
+// The sheet --sheet names: its name as the workbook lists it, else its number from 1 in the list.
+std::optional<std::size_t> sheetNamed(const Arguments& a, std::string_view bytes) {
+    if (!a.sheet) return std::nullopt;
+    const std::string where = displayName(a.inputs[0]);
+    if (spreadsheetKind(bytes) == SpreadsheetKind::None)
+        throw Stop{kFailure, where + ": --sheet given, but no workbook"};
+    const SheetList list = listSheets(bytes);
+    for (std::size_t i = 0; i < list.sheets.size(); ++i)
+        if (list.sheets[i].name == *a.sheet) return i;
+    std::size_t number = 0;
+    const auto parsed = std::from_chars(a.sheet->data(), a.sheet->data() + a.sheet->size(), number);
+    if (parsed.ec == std::errc() && parsed.ptr == a.sheet->data() + a.sheet->size() && number >= 1 &&
+        number <= list.sheets.size())
+        return number - 1;
+    throw Stop{kFailure, where + ": no sheet '" + *a.sheet + "'"};
+}
+
 void csvToVcf(const Arguments& a) {
     const std::string csv = readInput(a.inputs[0]);
+    const std::optional<std::size_t> sheet = sheetNamed(a, csv);
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
-    // A sheet with further fields (the one vcf2csv writes) gives each row's card record.
+    bool told = false;
+    // A sheet with further fields (the one vcf2csv writes) gives each row's card record; the pass
+    // that only checks for --strict (see readAndReport) writes none.
     const CardSink cards = [&](const Card& c) { out.add(c); };
+    const CardSink noCards = [](const Card&) {};
+    bool checking = a.strict && (a.split || toStandardOutput(a.output));
     const auto read = [&](std::string_view text, const ContactSink& each, std::vector<ReadProblem>& met) {
-        readCsvContactsAndCards(text, each, cards, met);
+        const ColumnAnswer answer =
+            readCsvContactsAndCards(text, ColumnChoice{a.columns, {}, sheet}, each,
+                                    std::exchange(checking, false) ? noCards : cards, met);
+        if (!told) tellColumns(a, answer);
+        told = true;
     };
     const std::vector<ReadProblem> problems =
         readAndReport(a, csv, read, [&](const Contact& c) { out.add(c.name, c.number); });

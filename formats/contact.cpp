@@ -34,6 +34,8 @@ constexpr ProblemText kProblemTexts[] = {
      "number spoilt by a spreadsheet (scientific notation or cut to 15 digits) or holding characters a "
      "phone cannot read",
      true},
+    {ReadProblem::Kind::MoreNumbers, "cell with several numbers, one taken (the first mobile one)", true},
+    {ReadProblem::Kind::NoNumberColumn, "no column holds phone numbers, nothing read", false, true},
     {ReadProblem::Kind::NotUtf8, "marked as UTF-8 but written in GBK: read as GBK"},
     {ReadProblem::Kind::BadCell, "cell that cannot be read, left empty"},
     {ReadProblem::Kind::SpreadsheetDamaged, "damaged spreadsheet or no worksheet in it, nothing read", false,

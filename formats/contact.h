@@ -49,6 +49,8 @@ struct ReadProblem {
         TextAfterQuote,      // a CSV field with text after its closing double quote
         NoNumber,            // a contact with a name and no number (still delivered)
         DamagedNumber,       // digits a spreadsheet destroyed, or characters no phone reads (still delivered)
+        MoreNumbers,         // a number cell holding several numbers: one was taken (still delivered)
+        NoNumberColumn,      // a table none of whose columns holds a digit: nothing read
         NotUtf8,             // a file marked as UTF-8 that is code page 936, read as such
         BadCell,             // a spreadsheet cell that cannot be read, left empty
         // A spreadsheet that cannot be read at all. These stop reading: nothing of the file is used.
@@ -78,8 +80,8 @@ struct ReadProblem {
 std::string_view describe(ReadProblem::Kind kind);
 
 // Whether the problem is about one row or record that was left out (TooFewFields, EmptyRecord) or
-// delivered without a usable number (NoNumber, DamagedNumber): the ones a user must hear about,
-// since the phone would lack that contact.
+// delivered without a usable number (NoNumber, DamagedNumber) or with one of several (MoreNumbers):
+// the ones a user must hear about, since the phone would lack that contact or number.
 bool isRowProblem(ReadProblem::Kind kind);
 
 // The row problem a contact that is about to be delivered has, if any: NoNumber or DamagedNumber.

@@ -1,45 +1,77 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "formats/card.h"
+#include "formats/column_finder.h"
 #include "formats/contact.h"
 #include "formats/extra_columns.h"
+#include "formats/table_rows.h"
 
-namespace quenlo {
-
-// The rules every table of contacts is read by, whatever file it comes from (CSV, tab-separated
-// text, a spreadsheet's first worksheet): the first cell of a row is the name and the second the
-// number; a row without text (empty cells, quoted or not) is no contact; the first row with text is a header
-// when it has two cells and its second holds no digit, so a table without a header keeps its first contact; a
-// row of one cell is reported and skipped; a contact without a usable number is delivered and reported (see
-// numberProblem).
+// The rules every table of contacts is read by, whatever it comes from (CSV, tab-separated text, a
+// worksheet): the columns are found in its top rows (see findColumns) or given; the header rows are
+// no contacts; a row without text in the name and number columns is no contact; a row of one cell is
+// reported and skipped; a contact without a usable number is delivered and reported (see
+// numberProblem), and so is one whose number cell held several numbers (MoreNumbers).
+//
+// A table of two columns whose second holds numbers is read as it always was: the first cell is the
+// name, the second the number, and the first row with text is a header when it has two cells and its
+// second holds no digit.
 //
 // A table whose header names further fields (see findExtraColumns) is read into cards when the
 // reader takes them (`cards`): each row's name and number as above, and the cells of those columns.
 // Without such a header every row goes to `each` as a contact, as it always has.
+namespace quenlo {
+
 class ContactTable {
   public:
-    ContactTable(const ContactSink& each, std::vector<ReadProblem>& problems, const CardSink* cards = nullptr)
-        : each_(each), problems_(problems), cards_(cards) {}
+    // `checkBytes`: the cells are a file's own code page 936, whose invalid bytes nobody has seen yet;
+    // a contact holding some is reported (InvalidBytes).
+    // `header`: the cells of the header row, where the further fields are named.
+    ContactTable(const Columns& columns, const ContactSink& each, std::vector<ReadProblem>& problems,
+                 bool checkBytes = false, const CardSink* cards = nullptr,
+                 std::span<const std::string> header = {});
 
-    // One row: its line or row number (for problems), its first two cells, how many cells it has and
-    // the cells after the first two. True when the row was handed on as a contact or card.
-    bool row(std::size_t line, const Contact& cells, std::size_t count,
-             std::span<const std::string> rest = {});
+    // The columns a row must hold for this table: the name's, the number's and the further fields'.
+    std::size_t columnsUsed() const;
+
+    // One row, holding at least the columns' cells (Columns::columnsUsed); the problems met reading
+    // it are passed on first. True when the row was handed on as a contact.
+    bool row(const TableRow& row);
 
   private:
-    bool deliverCard(std::size_t line, const Contact& cells, std::span<const std::string> rest);
+    void deliverCard(const TableRow& row);
 
+    const Columns& columns_;
     const ContactSink& each_;
     std::vector<ReadProblem>& problems_;
-    const CardSink* cards_;
-    bool first_ = true;
+    Contact contact_;
+    bool moreNumbers_ = false;
+    bool checkBytes_ = false;
+    const CardSink* cards_ = nullptr;
     std::vector<ExtraColumn> extras_;
-    std::vector<std::string> rowCells_;
+    std::vector<std::string> cardCells_;
 };
+
+// The contact a row gives with the columns: the name (its parts joined), and the number (of several
+// in its cell the first mobile one). True when the number cell held several numbers.
+bool contactFromRow(const TableRow& row, const Columns& columns, Contact& contact);
+
+// How the columns of a table are chosen: as given, or found in its top rows as the request says.
+struct ColumnChoice {
+    ColumnRequest request;
+    std::optional<Columns> given;
+    // The sheet of a workbook (see listSheets); the one the spreadsheet program opens on without it.
+    std::optional<std::size_t> sheet;
+};
+
+// Reads a table's contacts into `each`, with the columns chosen; returns them. Nothing is read when
+// the request names an unknown column, or when no column holds a digit (NoNumberColumn).
+ColumnAnswer readContactTable(RowSource& source, const ColumnChoice& choice, const ContactSink& each,
+                              std::vector<ReadProblem>& problems, bool checkBytes = false,
+                              const CardSink* cards = nullptr);
 
 }  // namespace quenlo

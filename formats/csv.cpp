@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "formats/column_finder.h"
 #include "formats/contact_table.h"
 #include "formats/large_buffer.h"
 #include "formats/spreadsheet.h"
@@ -71,27 +72,23 @@ char separatorOf(std::string_view text) {
 // An RFC 4180 reader over code page 936 text, with a comma or a tab between fields. Byte by byte
 // is safe: the bytes it looks for (separator, double quote, CR, LF, blanks) never occur inside a
 // code page 936 character.
-class CsvReader {
+class CsvReader : public RowSource {
   public:
-    // `checkBytes`: the text is the file's own code page 936, whose invalid bytes nobody has seen yet.
-    CsvReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems,
-              bool checkBytes, const CardSink* cards = nullptr)
-        : text_(text),
-          separator_(separatorOf(text)),
-          problems_(problems),
-          table_(each, problems, cards),
-          checkBytes_(checkBytes) {}
+    explicit CsvReader(std::string_view text) : text_(text), separator_(separatorOf(text)) {}
 
-    void read() {
-        while (pos_ < text_.size()) {
-            const std::size_t recordLine = line_;
-            readRecord();
-            // They would turn into U+FFFD on the way to a phone: the user hears of it here.
-            const std::span<const std::string> rest(rest_.data(), fields_ > 2 ? fields_ - 2 : 0);
-            if (table_.row(recordLine, contact_, fields_, rest) && checkBytes_ &&
-                !(codepage::readsCleanly(contact_.name) && codepage::readsCleanly(contact_.number)))
-                problem(recordLine, ReadProblem::Kind::InvalidBytes);
-        }
+    bool next(TableRow& row, std::size_t columns) override {
+        if (pos_ >= text_.size()) return false;
+        row_ = &row;
+        row.line = line_;
+        row.problems.clear();
+        if (row.cells.size() != columns) row.cells.resize(columns);
+        readRecord(row, columns);
+        return true;
+    }
+
+    void rewind() override {
+        pos_ = 0;
+        line_ = 1;
     }
 
   private:
@@ -112,25 +109,23 @@ class CsvReader {
             ++pos_;
     }
 
-    void readRecord() {
-        fields_ = 0;
-        contact_.name.clear();
-        contact_.number.clear();
+    void readRecord(TableRow& row, std::size_t columns) {
+        std::size_t fields = 0;
         for (;;) {
-            if (fields_ >= 2 && rest_.size() < fields_ - 1) rest_.resize(fields_ - 1);
-            std::string* field = fields_ == 0   ? &contact_.name
-                                 : fields_ == 1 ? &contact_.number
-                                                : &rest_[fields_ - 2];
-            field->clear();
-            readField(*field);
-            ++fields_;
+            std::string& field = fields < columns ? row.cells[fields] : ignored_;
+            field.clear();
+            readField(field);
+            ++fields;
             if (pos_ < text_.size() && text_[pos_] == separator_) {
                 ++pos_;
                 continue;
             }
             skipLineEnd();
-            return;
+            break;
         }
+        row.count = fields;
+        for (std::size_t i = fields; i < columns; ++i)
+            row.cells[i].clear();
     }
 
     // Reads one field up to the comma or line end that follows it, leaving that separator.
@@ -193,18 +188,14 @@ class CsvReader {
         return n;
     }
 
-    void problem(std::size_t line, ReadProblem::Kind kind) { problems_.push_back({line, kind}); }
+    void problem(std::size_t line, ReadProblem::Kind kind) { row_->problems.push_back({line, kind}); }
 
     std::string_view text_;
     const char separator_;
-    std::vector<ReadProblem>& problems_;
-    ContactTable table_;
+    TableRow* row_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
-    std::size_t fields_ = 0;
-    bool checkBytes_ = false;
-    Contact contact_;
-    std::vector<std::string> rest_;  // the cells after the first two, reused from row to row
+    std::string ignored_;
 };
 
 }  // namespace
@@ -304,34 +295,53 @@ std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* prob
 
 namespace {
 
-void readTable(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems,
-               const CardSink* cards) {
-    if (const SpreadsheetKind kind = spreadsheetKind(text); kind != SpreadsheetKind::None) {
-        readSpreadsheet(text, kind, each, problems, cards);
-        return;
-    }
+ColumnAnswer readTable(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
+                       std::vector<ReadProblem>& problems, const CardSink* cards) {
+    if (spreadsheetKind(text) != SpreadsheetKind::None)
+        return readSpreadsheet(text, choice, each, problems, cards);
     if (!isUtf8Text(text) && !utf16MarkOf(text)) {  // read in place: most files are code page 936 already
-        CsvReader(text, each, problems, true, cards).read();
-        return;
+        CsvReader reader(text);
+        return readContactTable(reader, choice, each, problems, true, cards);
     }
     const std::size_t before = problems.size();
     const std::string gbk = textFileToGbk(text, &problems);
     const bool mislabelled = problems.size() > before && problems[before].kind == ReadProblem::Kind::NotUtf8;
-    CsvReader(gbk, each, problems, mislabelled, cards).read();
+    CsvReader reader(gbk);
+    ColumnAnswer answer = readContactTable(reader, choice, each, problems, mislabelled, cards);
     // The lines of replaced bytes were found first; the user reads them in the order of the file.
     std::stable_sort(problems.begin() + static_cast<std::ptrdiff_t>(before), problems.end(),
                      [](const ReadProblem& a, const ReadProblem& b) { return a.line < b.line; });
+    return answer;
 }
 
 }  // namespace
 
+ColumnAnswer readCsvFile(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
+                         std::vector<ReadProblem>& problems) {
+    return readTable(text, choice, each, problems, nullptr);
+}
+
 void readCsvFile(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
-    readTable(text, each, problems, nullptr);
+    readTable(text, ColumnChoice{}, each, problems, nullptr);
 }
 
 void readCsvContactsAndCards(std::string_view text, const ContactSink& each, const CardSink& cards,
                              std::vector<ReadProblem>& problems) {
-    readTable(text, each, problems, &cards);
+    readTable(text, ColumnChoice{}, each, problems, &cards);
+}
+
+ColumnAnswer readCsvContactsAndCards(std::string_view text, const ColumnChoice& choice,
+                                     const ContactSink& each, const CardSink& cards,
+                                     std::vector<ReadProblem>& problems) {
+    return readTable(text, choice, each, problems, &cards);
+}
+
+std::vector<TableRow> contactFileTop(std::string_view bytes, std::optional<std::size_t> sheet,
+                                     std::vector<ReadProblem>& problems) {
+    if (spreadsheetKind(bytes) != SpreadsheetKind::None) return spreadsheetTop(bytes, sheet, problems);
+    const std::string gbk = textFileToGbk(bytes, &problems);
+    CsvReader reader(gbk);
+    return rowsAtTop(reader);
 }
 
 ReadResult parseCsvFile(std::string_view text) {
@@ -347,12 +357,16 @@ Conversion convertCsvToVcf(std::string_view csv) {
 }
 
 Conversion convertCsvToVcf(std::string_view csv, VcardTarget target) {
+    return convertCsvToVcf(csv, target, ColumnChoice{});
+}
+
+Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const ColumnChoice& choice) {
     Conversion conversion;
     // Most lines of a contact file become one record of our layout; untouched room costs nothing.
     const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
     reserveLarge(conversion.text, lines * vcardRecordSizeHint({}) + csv.size() * 5);
-    readCsvContactsAndCards(
-        csv,
+    conversion.columns = readCsvContactsAndCards(
+        csv, choice,
         [&](const Contact& c) {
             appendVcardRecord(conversion.text, c, target);
             ++conversion.contacts;

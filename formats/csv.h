@@ -8,6 +8,7 @@
 
 #include "formats/card.h"
 #include "formats/contact.h"
+#include "formats/contact_table.h"
 #include "formats/vcard_target.h"
 
 // CSV contact files: a header line "Name, Phone Number", then one "name,number" line per contact,
@@ -48,6 +49,20 @@ void readCsvFile(std::string_view text, const ContactSink& each, std::vector<Rea
 void readCsvContactsAndCards(std::string_view text, const ContactSink& each, const CardSink& cards,
                              std::vector<ReadProblem>& problems);
 
+// Reads the contacts of a contact file (CSV, tab-separated or UTF-16 text, .xlsx, .xls) from the
+// columns chosen (see readContactTable), and returns the columns used.
+ColumnAnswer readCsvFile(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
+                         std::vector<ReadProblem>& problems);
+ColumnAnswer readCsvContactsAndCards(std::string_view text, const ColumnChoice& choice,
+                                     const ContactSink& each, const CardSink& cards,
+                                     std::vector<ReadProblem>& problems);
+
+// The rows with text at the top of a contact file (of a workbook's `sheet`, else the one it opens
+// on), all their cells up to kColumnsLookedAt, in code page 936: what a preview shows and
+// findColumns decides on. A spreadsheet that cannot be read gives none and its problem.
+std::vector<TableRow> contactFileTop(std::string_view bytes, std::optional<std::size_t> sheet,
+                                     std::vector<ReadProblem>& problems);
+
 // The text of a file in code page 936: UTF-16 (by byte-order mark) and UTF-8 (by byte-order mark,
 // or valid UTF-8 holding non-ASCII bytes) are converted, anything else is taken as code page 936 already. A
 // file with the mark whose lines are mostly not UTF-8, yet read cleanly as code page 936, is taken as code
@@ -61,6 +76,8 @@ struct Conversion {
     std::string text;
     std::size_t contacts = 0;
     std::vector<ReadProblem> problems;
+    // The columns the contacts came from (CSV to VCF code).
+    ColumnAnswer columns;
 
     bool succeeded() const { return contacts > 0; }
 };
@@ -69,6 +86,8 @@ struct Conversion {
 // table with further fields (readCsvContactsAndCards) gives each row's card record.
 Conversion convertCsvToVcf(std::string_view csv);
 Conversion convertCsvToVcf(std::string_view csv, VcardTarget target);
+// The same from the columns chosen; nothing is converted when the request names an unknown column.
+Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const ColumnChoice& choice);
 
 // VCF code to CSV contact file: parseVcfCode, then formatCsvFile.
 Conversion convertVcfToCsv(std::string_view vcf);

@@ -25,6 +25,7 @@ constexpr Why kWhy[] = {
     {ReadProblem::Kind::DamagedNumber, NumberFault::CutTo15Digits,
      "号码 {} 超过15位，已被表格软件把第15位以后改成0，无法还原"},
     {ReadProblem::Kind::DamagedNumber, NumberFault::NotAscii, "号码 {} 中有手机无法识别的字符，写入时已略去"},
+    {ReadProblem::Kind::MoreNumbers, NumberFault::None, "一格里有多个号码，只转换了其中一个（先取手机号）"},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "formats/spreadsheet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -129,24 +130,59 @@ std::string numberCellText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
-                     std::vector<ReadProblem>& problems, const CardSink* cards) {
-    Sheet sheet =
-        kind == SpreadsheetKind::Xls ? readXlsSheet(bytes, std::nullopt) : readXlsxSheet(bytes, std::nullopt);
-    problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
-    ContactTable table(each, problems, cards);
-    Contact cells;
-    std::vector<std::string> rest;
-    for (const SheetRow& row : sheet.rows) {
-        // A row with text only past the second column is no contact, nor is it a line of one cell.
-        if (row.cell(0).empty() && row.cell(1).empty()) continue;
-        cells.name = cellToGbk(row.cell(0), row.number, problems);
-        cells.number = cellToGbk(row.cell(1), row.number, problems);
-        rest.clear();
-        for (std::size_t column = 2; column < std::min(row.size(), kMostColumnsKept); ++column)
-            rest.push_back(cellToGbk(row.cell(column), row.number, problems));
-        table.row(row.number, cells, sheet.width, rest);
+namespace {
+
+// The rows of a sheet as a table of code page 936 cells; every row is as wide as the sheet.
+class SheetRows : public RowSource {
+  public:
+    explicit SheetRows(const Sheet& sheet) : sheet_(sheet) {}
+
+    bool next(TableRow& row, std::size_t columns) override {
+        if (at_ == sheet_.rows.size()) return false;
+        const SheetRow& from = sheet_.rows[at_++];
+        row.line = from.number;
+        row.count = sheet_.width;
+        row.problems.clear();
+        row.cells.resize(std::min({columns, sheet_.width, kMostColumnsKept}));
+        for (std::size_t c = 0; c < row.cells.size(); ++c)
+            row.cells[c] = cellToGbk(from.cell(c), from.number, row.problems);
+        return true;
     }
+
+    void rewind() override { at_ = 0; }
+
+  private:
+    const Sheet& sheet_;
+    std::size_t at_ = 0;
+};
+
+bool holdsFailure(const std::vector<ReadProblem>& problems) {
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const ReadProblem& p) { return stopsReading(p.kind); });
+}
+
+}  // namespace
+
+ColumnAnswer readSpreadsheet(std::string_view bytes, const ColumnChoice& choice, const ContactSink& each,
+                             std::vector<ReadProblem>& problems, const CardSink* cards) {
+    const Sheet sheet = readSheetAt(bytes, choice.sheet);
+    problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
+    if (holdsFailure(sheet.problems)) return {};
+    SheetRows rows(sheet);
+    return readContactTable(rows, choice, each, problems, false, cards);
+}
+
+void readSpreadsheet(std::string_view bytes, SpreadsheetKind, const ContactSink& each,
+                     std::vector<ReadProblem>& problems, const CardSink* cards) {
+    readSpreadsheet(bytes, ColumnChoice{}, each, problems, cards);
+}
+
+std::vector<TableRow> spreadsheetTop(std::string_view bytes, std::optional<std::size_t> sheetIndex,
+                                     std::vector<ReadProblem>& problems) {
+    const Sheet sheet = readSheetAt(bytes, sheetIndex);
+    problems.insert(problems.end(), sheet.problems.begin(), sheet.problems.end());
+    SheetRows rows(sheet);
+    return rowsAtTop(rows);
 }
 
 }  // namespace quenlo

@@ -9,6 +9,7 @@
 
 #include "formats/card.h"
 #include "formats/contact.h"
+#include "formats/contact_table.h"
 
 // Spreadsheet files, taken wherever a CSV contact file is: .xlsx (Office Open XML) and .xls (Excel
 // 5.0 to 2003, BIFF5 to BIFF8), told apart by their content, never by their name. A sheet is read
@@ -121,6 +122,16 @@ void abandonSheet(Sheet& sheet, const ReadProblem& failure);
 // lines and its first two columns for the name and the number.
 void readSpreadsheet(std::string_view bytes, SpreadsheetKind kind, const ContactSink& each,
                      std::vector<ReadProblem>& problems, const CardSink* cards = nullptr);
+// The same with the columns (and the sheet) chosen, found as readContactTable finds them; returns
+// the columns used.
+ColumnAnswer readSpreadsheet(std::string_view bytes, const ColumnChoice& choice, const ContactSink& each,
+                             std::vector<ReadProblem>& problems, const CardSink* cards = nullptr);
+
+// The rows with text at the top of a sheet (the one the spreadsheet program opens on, without
+// `sheet`), all their cells up to kColumnsLookedAt, in code page 936; none when the file cannot be
+// read, with the reason among `problems`.
+std::vector<TableRow> spreadsheetTop(std::string_view bytes, std::optional<std::size_t> sheet,
+                                     std::vector<ReadProblem>& problems);
 
 // The text of a number cell: an integer as its digits (13800138000, never 1.38E+10), anything else
 // as the shortest decimal that reads back as the same number.

@@ -1,31 +1,99 @@
 #include "formats/two_columns.h"
 
-namespace quenlo {
+#include <vector>
 
-std::optional<TwoColumns> splitTwoColumns(std::string_view text) {
-    if (text.find('\t') == std::string_view::npos) return std::nullopt;
-    TwoColumns columns;
-    columns.first.reserve(text.size());
-    columns.second.reserve(text.size());
+#include "formats/column_finder.h"
+#include "formats/contact_table.h"
+#include "platform/ascii.h"
+
+namespace quenlo {
+namespace {
+
+// The lines of the block, each ending where the text had a CR LF, a LF or a lone CR.
+std::vector<std::string_view> linesOf(std::string_view text, bool& endsWithLineEnd) {
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
+    endsWithLineEnd = false;
     while (start < text.size()) {
         // Tabs and line ends never occur inside a code page 936 character.
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        const std::size_t tab = line.find('\t');
-        columns.first += line.substr(0, tab);
-        if (tab != std::string_view::npos)
-            columns.second += line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        lines.push_back(text.substr(start, end - start));
         if (end == text.size()) break;
-        // The line end as it came: CR LF, LF or a lone CR each end one line.
-        const std::size_t next =
-            text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
-        columns.first += "\r\n";
-        columns.second += "\r\n";
-        start = next;
+        start = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+        endsWithLineEnd = start == text.size();
     }
-    return columns;
+    return lines;
+}
+
+bool holdsText(std::string_view line) {
+    return line.find_first_not_of(" \t") != std::string_view::npos;
+}
+
+TableRow rowOf(std::string_view line, std::size_t number) {
+    TableRow row;
+    row.line = number;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        row.cells.emplace_back(ascii::trimBlanks(line.substr(start, tab - start)));
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    row.count = row.cells.size();
+    return row;
+}
+
+}  // namespace
+
+std::optional<TwoColumns> splitTwoColumns(std::string_view text) {
+    bool endsWithLineEnd = false;
+    const std::vector<std::string_view> lines = linesOf(text, endsWithLineEnd);
+    // A stray tab on a blank line makes no table of a column of numbers.
+    bool table = false;
+    for (const std::string_view line : lines)
+        table = table || (holdsText(line) && line.find('\t') != std::string_view::npos);
+    if (!table) return std::nullopt;
+
+    std::vector<TableRow> rows;
+    rows.reserve(lines.size());
+    std::vector<TableRow> top;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        rows.push_back(rowOf(lines[i], i + 1));
+        if (top.size() < kRowsLookedAt && rows.back().holdsText()) top.push_back(rows.back());
+    }
+    Columns columns = findColumns(top).columns;
+    if (!columns.number) {
+        // Nothing looks like numbers: the first two cells, as the boxes have always taken them.
+        columns.name = {{0, NamePart::Whole}};
+        columns.number = 1;
+        columns.labelled.clear();
+    }
+    // Only a header that says so is left out: a pasted first row with an empty number is a contact.
+    if (columns.foundBy != FoundBy::Header && !top.empty() && top[0].cell(*columns.number).empty())
+        columns.firstLine = 0;
+
+    TwoColumns out;
+    out.first.reserve(text.size());
+    out.second.reserve(text.size());
+    Contact contact;
+    bool firstLine = true;
+    for (const TableRow& row : rows) {
+        if (row.line < columns.firstLine) continue;
+        if (!firstLine) {
+            out.first += "\r\n";
+            out.second += "\r\n";
+        }
+        firstLine = false;
+        contactFromRow(row, columns, contact);
+        out.first += contact.name;
+        out.second += contact.number;
+    }
+    if (endsWithLineEnd && !firstLine) {
+        out.first += "\r\n";
+        out.second += "\r\n";
+    }
+    return out;
 }
 
 }  // namespace quenlo

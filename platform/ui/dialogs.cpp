@@ -6,26 +6,19 @@
 #include <deque>
 #include <utility>
 
+#include "platform/ui/script.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 
 namespace quenlo::ui {
-namespace {
-
-struct Script {
-    bool on = false;
-    std::deque<MessageAnswer> answers;
-    std::deque<std::optional<std::filesystem::path>> files;
-    std::deque<std::vector<std::filesystem::path>> fileLists;
-    std::optional<std::size_t> filter;
-    std::vector<testing::ShownDialog> shown;
-};
 
 Script& script() {
     static Script s;
     return s;
 }
+
+namespace {
 
 struct Filter {
     QString description;
@@ -287,6 +280,9 @@ void setNextFiles(std::vector<std::filesystem::path> files) {
 void setNextFilter(std::size_t index) {
     script().filter = index;
 }
+void setNextPreviewAction(PreviewAction action) {
+    script().previews.push_back(std::move(action));
+}
 const std::vector<ShownDialog>& shownDialogs() {
     return script().shown;
 }
@@ -294,7 +290,8 @@ void clearShownDialogs() {
     script().shown.clear();
 }
 int unusedAnswers() {
-    return static_cast<int>(script().answers.size() + script().files.size() + script().fileLists.size());
+    return static_cast<int>(script().answers.size() + script().files.size() + script().fileLists.size() +
+                            script().previews.size());
 }
 
 std::vector<std::string> platformFilters(std::string_view filter) {

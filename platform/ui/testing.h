@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,16 +9,18 @@
 
 #include "platform/ui/ui.h"
 
+class QWidget;
+
 // Seams for tests: dialogs that answer from a script, and what they showed.
 namespace quenlo::ui::testing {
 
-enum class DialogKind { Message, OpenFile, SaveFile };
+enum class DialogKind { Message, OpenFile, SaveFile, ImportPreview };
 
 // One dialog as it would have appeared. Texts are code page 936, as the caller gave them.
 struct ShownDialog {
     DialogKind kind = DialogKind::Message;
     std::string title;
-    std::string text;  // the message, or the file dialog's filter
+    std::string text;  // the message, the file dialog's filter, or the preview's line when it closed
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     std::filesystem::path start;          // the file a file dialog proposed
@@ -43,6 +46,12 @@ void setNextFiles(std::vector<std::filesystem::path> files);
 // Makes the next dialog that asks for one file end with the filter at `index` chosen, as if the user
 // had picked it; without this a dialog ends with the filter it started with.
 void setNextFilter(std::size_t index);
+
+// What the next import preview does while it is open, on the real dialog: find its controls by
+// name, change them, press 确定 or 取消. A preview without an action, or left open by it, is
+// cancelled.
+using PreviewAction = std::function<void(QWidget* dialog)>;
+void setNextPreviewAction(PreviewAction action);
 
 const std::vector<ShownDialog>& shownDialogs();
 void clearShownDialogs();

@@ -37,7 +37,8 @@ using ui::testing::ShownDialog;
 
 // The open dialog of CSV to VCF: CSV files first, then spreadsheets and all files.
 constexpr const char* kOpenContactTable =
-    "open CSV文件(*.csv)|*.csv|Excel表格(*.xlsx;*.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*";
+    "open CSV文件(*.csv)|*.csv|CSV和Excel表格(*.csv *.xlsx *.xls)|*.csv;*.xlsx;*.xls|"
+    "Excel表格(*.xlsx *.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*";
 // The target of VCF to CSV: the contact CSV file first, then the sheet and every field as CSV.
 constexpr const char* kSaveVcfToCsv =
     "save CSV文件(*.csv)|*.csv|Excel表格(*.xlsx)|*.xlsx|CSV文件，全部字段(UTF-8)(*.csv)|*.csv";
@@ -54,6 +55,8 @@ std::string describe(const ShownDialog& shown) {
             return "open " + utf8(shown.text);
         case DialogKind::SaveFile:
             return "save " + utf8(shown.text);
+        case DialogKind::ImportPreview:
+            return "preview " + utf8(shown.text);
         case DialogKind::Message:
             break;
     }
@@ -441,6 +444,8 @@ TEST_F(Commands, CsvToVcfOfTheSampleFillsTheCodeBoxWithItsSeventeenContacts) {
 
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{kOpenContactTable, "提示: 转换成功！ [information]"}));
+    // CSV files and spreadsheets are shown together, the CSV filter stays first.
+    EXPECT_EQ(ui::testing::shownDialogs().front().filter, 1u);
     const std::string code = window_.编辑框_vcf代码区->text();
     const std::vector<Contact> expected = parseCsvFile(SampleCsvText).contacts;
     ASSERT_EQ(expected.size(), 17u);

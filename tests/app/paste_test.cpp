@@ -99,6 +99,12 @@ TEST_F(ColumnPaste, NamesGoToTheNamesBoxAndNumbersToTheNumbersBox) {
          "a\t1\tx\nb\t\nc\t3",
          {"a\r\nb\r\nc", "1\r\n\r\n3"},
          "2"},
+        {"a stray tab on a blank line: a column of numbers goes in as it is",
+         Into::Numbers,
+         {"", ""},
+         "13800138000\r\n\t\r\n13900139000",
+         {"", "13800138000\r\n\t\r\n13900139000"},
+         "2"},
         {"text without a tab goes in as before",
          Into::Names,
          {"王五", "13700137000"},
@@ -134,6 +140,22 @@ TEST_F(ColumnPaste, OneUndoTakesBackBothBoxesAndRedoPutsBothBack) {
     press(Into::Numbers, QKeySequence::Redo);
     EXPECT_EQ(boxes(), pasted);
     EXPECT_EQ(window_.编辑框_号码数量->text(), "2");
+}
+
+TEST_F(ColumnPaste, AStaffBlockFillsNamesAndNumbersAndOneUndoTakesItBack) {
+    const Boxes before{"王五", "13700137000"};
+    fill(before);
+    paste(Into::Names,
+          "序号\t姓名\t手机\t备注\r\n1\t张三\t13800138000\t老客户\r\n2\t李四\t13900139000\t\r\n");
+    const Boxes pasted{"王五\r\n张三\r\n李四\r\n", "13700137000\r\n13800138000\r\n13900139000\r\n"};
+    ASSERT_EQ(boxes(), pasted);
+    EXPECT_EQ(window_.编辑框_号码数量->text(), "3");
+
+    press(Into::Numbers, QKeySequence::Undo);
+    EXPECT_EQ(boxes(), before);
+    EXPECT_EQ(window_.编辑框_号码数量->text(), "1");
+    press(Into::Names, QKeySequence::Redo);
+    EXPECT_EQ(boxes(), pasted);
 }
 
 TEST_F(ColumnPaste, AnEditAfterThePasteEndsTheLink) {

@@ -125,6 +125,13 @@ TEST_F(QuenloVcf, HelpAndUsageErrors) {
         {{"csv2vcf", "a", "--split", "1e3", "-o", "x"},
          "quenlo-vcf: --split needs a number of contacts, not '1e3'\n"},
         {{"dedupe", "a", "--split", "2", "-o", "x"}, "quenlo-vcf: unknown option '--split' for dedupe\n"},
+        {{"csv2vcf", "a", "--header", "--no-header"},
+         "quenlo-vcf: --header and --no-header given together or twice\n"},
+        {{"csv2vcf", "a", "--number-column"}, "quenlo-vcf: --number-column needs a column\n"},
+        {{"csv2vcf", "a", "--name-column", "A", "--name-column", "B", "--name-column", "C", "--name-column",
+          "D"},
+         "quenlo-vcf: --name-column given more than three times\n"},
+        {{"vcf2csv", "a", "--name-column", "A"}, "quenlo-vcf: unknown option '--name-column' for vcf2csv\n"},
         {{"csv2vcf", "a", "-o", "dir/"}, "quenlo-vcf: -o needs a file name, not the folder 'dir/'\n"},
         {{"generate", "a", "b", "-o", ".", "--split", "2"},
          "quenlo-vcf: -o needs a file name, not the folder '.'\n"},
@@ -207,10 +214,114 @@ TEST_F(QuenloVcf, Csv2vcfTakesSpreadsheetsByTheirContent) {
         file("list.csv", fixture(sheet));
         const Outcome r = runTool({"csv2vcf", "list.csv"});
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.err, "");
+        // More than two columns (a note in column C of the .xlsx): which were taken is said.
+        EXPECT_EQ(r.err,
+                  std::string_view(sheet).ends_with(".xlsx")
+                      ? "quenlo-vcf: list.csv: names from column A (姓名), numbers from column B (手机号)\n"
+                      : "");
         EXPECT_EQ(r.out, quenlo::formatVcfCode(quenlo::parseCsvFile(fixture(sheet)).contacts));
         EXPECT_NE(r.out.find("TEL;CELL:13800138000\r\n"), std::string::npos);
     }
+}
+
+TEST_F(QuenloVcf, Csv2vcfFindsTheColumnsAndSaysWhichItUsed) {
+    file("staff.csv",
+         gbk("序号,单位,姓名,岗位,手机,座机,说明\r\n1,星河科技,张三,经理,13800138000,010-62345678,\r\n"
+             "2,星河科技,李四,主管,13912345678,010-62345679,新来的\r\n"));
+    const std::vector<quenlo::Contact> mobiles = {{gbk("张三"), "13800138000"}, {gbk("李四"), "13912345678"}};
+    const std::vector<quenlo::Contact> offices = {{gbk("星河科技"), "010-62345678"},
+                                                  {gbk("星河科技"), "010-62345679"}};
+    const struct {
+        std::vector<std::string> args;
+        std::vector<quenlo::Contact> contacts;
+        std::string err;
+    } cases[] = {
+        {{}, mobiles, "quenlo-vcf: staff.csv: names from column C (姓名), numbers from column E (手机)\n"},
+        {{"--name-column", "单位", "--number-column", "F"},
+         offices,
+         "quenlo-vcf: staff.csv: names from column B (单位), numbers from column F (座机)\n"},
+        {{"--name-column", "2", "--number-column", " 座 机 "},
+         offices,
+         "quenlo-vcf: staff.csv: names from column B (单位), numbers from column F (座机)\n"},
+        {{"--name-column", "C", "--name-column", "D", "--strict"},
+         {{gbk("张三经理"), "13800138000"}, {gbk("李四主管"), "13912345678"}},
+         "quenlo-vcf: staff.csv: names from columns C (姓名) + D (岗位), numbers from column E (手机)\n"},
+        {{"--no-header", "--name-column", "C", "--number-column", "E"},
+         {{gbk("姓名"), gbk("手机")}, mobiles[0], mobiles[1]},
+         "quenlo-vcf: staff.csv: names from column C, numbers from column E\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args = {"csv2vcf", "staff.csv"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = runTool(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, quenlo::formatVcfCode(c.contacts));
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    }
+
+    const Outcome unknown = runTool({"csv2vcf", "staff.csv", "--number-column", "传真"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "quenlo-vcf: staff.csv: no column '传真'\n");
+
+    // A header naming further fields (公司, 职务 ...) gives them too, from the columns found.
+    file("fields.csv", gbk("序号,公司,姓名,职务,手机\r\n1,星河科技,张三,经理,13800138000\r\n"));
+    const Outcome fields = runTool({"csv2vcf", "fields.csv", "--strict"});
+    EXPECT_EQ(fields.exitCode, 0);
+    EXPECT_EQ(fields.out,
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0=E4=B8=89\r\n"
+              "TEL;CELL:13800138000\r\nORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+              "=E6=98=9F=E6=B2=B3=E7=A7=91=E6=8A=80\r\nTITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+              "=E7=BB=8F=E7=90=86\r\nBDAY:00000000\r\nEND:VCARD\r\n");
+
+    // Two columns of names and numbers: nothing to say.
+    file("plain.csv", std::string(quenlo::SampleCsvText));
+    const Outcome plain = runTool({"csv2vcf", "plain.csv"});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.err, "");
+}
+
+TEST_F(QuenloVcf, Csv2vcfReadsTheSheetNamed) {
+    file("book.xlsx", fixture("sheets/contacts.xlsx"));
+    for (const char* sheet : {"其他", "2"}) {
+        SCOPED_TRACE(sheet);
+        const Outcome r = runTool({"csv2vcf", "book.xlsx", "--sheet", sheet});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, quenlo::formatVcfCode(std::vector<quenlo::Contact>{{"not this sheet", "1"}}));
+    }
+    const Outcome missing = runTool({"csv2vcf", "book.xlsx", "--sheet", "3"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "quenlo-vcf: book.xlsx: no sheet '3'\n");
+    file("list.csv", std::string(quenlo::SampleCsvText));
+    const Outcome text = runTool({"csv2vcf", "list.csv", "--sheet", "1"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err, "quenlo-vcf: list.csv: --sheet given, but no workbook\n");
+}
+
+TEST_F(QuenloVcf, Csv2vcfSaysWhenItGuessedAndStrictRefusesAGuess) {
+    file("list.csv", gbk("张三,13800138000,北京\r\n李四,备用号 13912345678,上海\r\n王五,,广州\r\n"));
+    const Outcome guess = runTool({"csv2vcf", "list.csv"});
+    EXPECT_EQ(guess.exitCode, 0);
+    EXPECT_EQ(guess.err,
+              "quenlo-vcf: list.csv: names from column A, numbers from column B\n"
+              "quenlo-vcf: list.csv: not sure of these columns, the best guess was taken; choose them with "
+              "--name-column and --number-column\n"
+              "quenlo-vcf: list.csv:2: " +
+                  gbk("备用号") +
+                  " 13912345678: characters a phone cannot read in the number, left out of it\n"
+                  "quenlo-vcf: list.csv:3: contact without a number\n");
+    const Outcome strict = runTool({"csv2vcf", "list.csv", "--strict", "-o", "out.vcf"});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(
+        strict.err,
+        "quenlo-vcf: list.csv: not sure which columns hold the names and numbers (--strict); choose them "
+        "with --name-column and --number-column\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.vcf"));
+    // Named by the user, the columns are no guess.
+    EXPECT_EQ(
+        runTool({"csv2vcf", "list.csv", "--strict", "--name-column", "A", "--number-column", "B"}).exitCode,
+        1);  // the row without a number is still refused
 }
 
 TEST_F(QuenloVcf, WarnsAboutProblemsWithLineNumbers) {
@@ -337,7 +448,7 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     file("p.txt", "1\r\n1\r\n2\r\n");
     file("mislabelled.csv",
          "\xEF\xBB\xBF" + quenlo::codepage::utf8ToGbk("姓名,手机号\r\n张三,1\r\n李四,2\r\n"));
-    file("bad-name.csv", "h,p\r\na\xFF,1\r\n");
+    file("bad-name.csv", "h,p\r\na\xFF,13800138000\r\n");
     file("fuzzed.csv", "u\n,\"");
     // Sparse: past the size limit without taking the disk space, refused before any of it is read.
     const fs::path huge = file("huge.csv", "");

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "gbk.h"
+
 namespace {
 
 TEST(TwoColumns, SplitsRowsOfTabSeparatedCellsLineForLine) {
@@ -22,6 +24,14 @@ TEST(TwoColumns, SplitsRowsOfTabSeparatedCellsLineForLine) {
         {"cells after the second left out", "a\t1\tx\ty\r\nb\t2\t\r\n", "a\r\nb\r\n", "1\r\n2\r\n"},
         {"blank lines stay", "a\t1\r\n\r\nb\t2", "a\r\n\r\nb", "1\r\n\r\n2"},
         {"code page 936 bytes", "\xD5\xC5\xC8\xFD\t138", "\xD5\xC5\xC8\xFD", "138"},
+        {"a staff block: its header left out, names and mobile numbers found",
+         gbk("序号\t姓名\t手机\t备注\r\n1\t张三\t13800138000\t老客户\r\n2\t李四\t13912345678\t\r\n"),
+         gbk("张三\r\n李四\r\n"), "13800138000\r\n13912345678\r\n"},
+        {"a block without a header: the row numbers passed over",
+         gbk("1\t张三\t13800138000\t北京\r\n2\t李四\t13912345678\t上海"), gbk("张三\r\n李四"),
+         "13800138000\r\n13912345678"},
+        {"numbers first", gbk("13800138000\t张三\n13912345678\t李四\n"), gbk("张三\r\n李四\r\n"),
+         "13800138000\r\n13912345678\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -35,6 +45,8 @@ TEST(TwoColumns, SplitsRowsOfTabSeparatedCellsLineForLine) {
 TEST(TwoColumns, TextWithoutATabIsNoTable) {
     EXPECT_FALSE(quenlo::splitTwoColumns("a,1\r\nb,2\r\n").has_value());
     EXPECT_FALSE(quenlo::splitTwoColumns("").has_value());
+    // Tabs on lines without text are stray: a column of numbers stays a column of numbers.
+    EXPECT_FALSE(quenlo::splitTwoColumns("13800138000\r\n\t\r\n13912345678\r\n \t ").has_value());
 }
 
 }  // namespace

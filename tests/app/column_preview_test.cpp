@@ -1,0 +1,154 @@
+// The import preview through the real window: a contact file whose columns are not clear is shown
+// before it is converted, and the user's choice of columns is what gets converted.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "app/window_fixture.h"
+#include "formats/vcard.h"
+#include "gbk.h"
+#include "platform/codepage.h"
+#include "platform/file_io.h"
+
+namespace quenlo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::testing::DialogKind;
+
+template <typename Widget>
+Widget* control(QWidget* dialog, const char* name) {
+    auto* widget = dialog->findChild<Widget*>(QString::fromUtf8(name));
+    if (!widget) ADD_FAILURE() << "no control named " << name;
+    return widget;
+}
+
+std::string lineOf(QWidget* dialog) {
+    return control<QLabel>(dialog, "标签_预览结果")->text().toStdString();
+}
+
+// Neither header words nor two columns: a staff list without its header.
+constexpr const char* kUnclearList =
+    "1,星河科技,张三,经理,13800138000\r\n"
+    "2,星河科技,李四,主管,13912345678\r\n"
+    "3,星河科技,王五,经理,15012345678\r\n"
+    "4,星河科技,赵六,经理,1.38E+10\r\n";
+
+class ColumnPreview : public testing::ScratchWindowTest {
+  protected:
+    // Chooses the file in CSV转VCF's open dialog, with `action` done in the preview if one shows.
+    void convert(std::string_view utf8Text, ui::testing::PreviewAction action) {
+        const fs::path file = folder_ / "list.csv";
+        ASSERT_TRUE(file_io::writeFileAtomically(file, gbk(utf8Text)));
+        window_.编辑框_vcf代码区->setText("old");
+        ui::testing::setNextFile(file);
+        ui::testing::setNextPreviewAction(std::move(action));
+        window_.按钮_CSV转VCF->click();
+    }
+
+    std::vector<DialogKind> shownKinds() const {
+        std::vector<DialogKind> kinds;
+        for (const auto& shown : ui::testing::shownDialogs())
+            kinds.push_back(shown.kind);
+        return kinds;
+    }
+
+    std::vector<Contact> converted() const { return parseVcfCode(window_.编辑框_vcf代码区->text()).contacts; }
+
+    MainWindow window_;
+};
+
+TEST_F(ColumnPreview, AFileWithAClearHeaderConvertsWithoutOne) {
+    bool shown = false;
+    convert("序号,公司,姓名,职务,手机,座机\r\n1,星河科技,张三,经理,13800138000,010-62345678\r\n",
+            [&](QWidget*) { shown = true; });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(shownKinds(), (std::vector{DialogKind::OpenFile, DialogKind::Message}));
+    EXPECT_EQ(converted(), (std::vector<Contact>{{gbk("张三"), "13800138000"}}));
+    EXPECT_EQ(ui::testing::unusedAnswers(), 1);  // the preview's action, never taken
+}
+
+TEST_F(ColumnPreview, ShowsTheChoiceAndConvertsTheColumnsTheUserPicks) {
+    convert(kUnclearList, [](QWidget* dialog) {
+        auto* names = control<QComboBox>(dialog, "组合框_姓名列");
+        auto* numbers = control<QComboBox>(dialog, "组合框_手机号列");
+        auto* header = control<QCheckBox>(dialog, "选择框_第一行是标题");
+        auto* table = control<QTableWidget>(dialog, "表格_预览");
+        // The detector's choice, each column by its letter.
+        EXPECT_EQ(names->currentText(), "C");
+        EXPECT_EQ(numbers->currentText(), "E");
+        EXPECT_FALSE(header->isChecked());
+        EXPECT_EQ(table->rowCount(), 4);
+        EXPECT_EQ(table->item(0, 2)->text(), QString::fromUtf8("张三"));
+        EXPECT_EQ(lineOf(dialog), "将写入 4 个联系人，1 行有问题");
+
+        // Live as the choices change.
+        names->setCurrentIndex(1);
+        EXPECT_EQ(lineOf(dialog), "将写入 4 个联系人，1 行有问题");
+        header->click();
+        EXPECT_EQ(lineOf(dialog), "将写入 3 个联系人，1 行有问题");
+        names->setCurrentIndex(3);
+        QTest::mouseClick(control<QPushButton>(dialog, "按钮_确定"), Qt::LeftButton);
+    });
+    EXPECT_EQ(shownKinds(), (std::vector{DialogKind::OpenFile, DialogKind::ImportPreview, DialogKind::Message,
+                                         DialogKind::Message}));
+    EXPECT_EQ(codepage::gbkToUtf8(ui::testing::shownDialogs()[2].text), "转换成功！");
+    EXPECT_EQ(converted(),
+              (std::vector<Contact>{
+                  {gbk("主管"), "13912345678"}, {gbk("经理"), "15012345678"}, {gbk("经理"), "1.38E+10"}}));
+}
+
+TEST_F(ColumnPreview, CancelAndEscapeChangeNothing) {
+    const struct {
+        const char* what;
+        ui::testing::PreviewAction action;
+    } cases[] = {
+        {"取消",
+         [](QWidget* dialog) {
+             QTest::mouseClick(control<QPushButton>(dialog, "按钮_取消"), Qt::LeftButton);
+         }},
+        {"Esc", [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+        {"the window closed", [](QWidget* dialog) { dialog->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::testing::clearShownDialogs();
+        convert(kUnclearList, c.action);
+        EXPECT_EQ(shownKinds(), (std::vector{DialogKind::OpenFile, DialogKind::ImportPreview}));
+        EXPECT_EQ(window_.编辑框_vcf代码区->text(), "old");
+    }
+}
+
+TEST_F(ColumnPreview, ControlsHaveNamesForScreenReadersAndGoInTabOrder) {
+    convert(kUnclearList, [](QWidget* dialog) {
+        const char* order[] = {"表格_预览",           "组合框_姓名列", "组合框_手机号列",
+                               "选择框_第一行是标题", "按钮_确定",     "按钮_取消"};
+        QWidget* previous = nullptr;
+        for (const char* name : order) {
+            QWidget* widget = control<QWidget>(dialog, name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
+            if (previous) {
+                // The next control that takes the focus by Tab, skipping hidden ones (the sheet list).
+                QWidget* next = previous->nextInFocusChain();
+                while (next && (!next->isVisibleTo(dialog) || !(next->focusPolicy() & Qt::TabFocus)))
+                    next = next->nextInFocusChain();
+                EXPECT_EQ(next, widget) << name;
+            }
+            previous = widget;
+        }
+        // A workbook of one sheet has no sheet list to choose from.
+        EXPECT_FALSE(control<QComboBox>(dialog, "组合框_工作表")->isVisibleTo(dialog));
+    });
+}
+
+}  // namespace
+}  // namespace quenlo::app
