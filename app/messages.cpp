@@ -66,6 +66,14 @@ constexpr SaveFailureReason kSaveFailureReasons[] = {
     {EIO, "磁盘读写错误"},
 };
 
+// Why a source could not be read; other failures keep the plain message.
+constexpr SaveFailureReason kReadFailureReasons[] = {
+    {file_io::kTooLarge, "文件超过1GB，不像是通讯录，没有读取"},
+    {file_io::kNotRegularFile, "这不是普通文件"},
+    {file_io::kForeignLink, "这是别的用户放在共享文件夹中的链接，没有打开"},
+    {ENOMEM, "内存不足"},
+};
+
 std::string saveFailureReason(int error) {
     for (const SaveFailureReason& reason : kSaveFailureReasons)
         if (reason.error == error) return std::string(reason.text);
@@ -106,6 +114,15 @@ void tellWithDetail(ui::Window& window, Message message, std::string_view gbkDet
 
 void showReport(ui::Window& window, std::string_view gbkReport) {
     window.showMessage(codepage::utf8ToGbk(kTitle), gbkReport, MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void tellReadFailed(ui::Window& window, int error) {
+    for (const SaveFailureReason& reason : kReadFailureReasons)
+        if (reason.error == error) {
+            tellWithDetail(window, Message::ConversionFailed, codepage::utf8ToGbk(reason.text));
+            return;
+        }
+    tell(window, Message::ConversionFailed);
 }
 
 void tellSaveFailed(ui::Window& window, Message message, int error) {

@@ -44,6 +44,11 @@ void tellWithDetail(ui::Window& window, Message message, std::string_view gbkDet
 // A report of rows to look at (code page 936), as a warning with the button OK.
 void showReport(ui::Window& window, std::string_view gbkReport);
 
+// A conversion whose source could not be read: "转换失败！", with a second line saying why for the
+// failures a user can act on (too large, not a file, another user's link, memory); `error` as
+// file_io gives it, or ENOMEM.
+void tellReadFailed(ui::Window& window, int error);
+
 // A failed save: the message as above, with a second line that says why in Chinese (`error` as
 // file_io gives it: an errno value or file_io::kNotRegularFile).
 void tellSaveFailed(ui::Window& window, Message message, int error);
