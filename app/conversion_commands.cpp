@@ -99,7 +99,8 @@ void MainWindow::onShowCsvFormatClicked() {
         tellSaveFailed(window_, Message::SaveFailed, error);
         return;
     }
-    shell::open(sampleCsvFilePath(*folder).string());
+    // The file is saved, which is what was asked; an editor that does not start is the desktop's to report.
+    static_cast<void>(shell::open(sampleCsvFilePath(*folder).string()));
 }
 
 }  // namespace quenlo::app

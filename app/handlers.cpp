@@ -233,7 +233,8 @@ void MainWindow::onClearNamesClicked() {
 }
 
 void MainWindow::onVisitWebsiteClicked() {
-    shell::open(kHomePage);
+    // As any link: a browser that does not start is the desktop's to report.
+    static_cast<void>(shell::open(kHomePage));
 }
 
 // The same request the close box sends, so closing always takes one path.

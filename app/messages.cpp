@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/file_io.h"
@@ -80,6 +81,26 @@ std::string saveFailureReason(int error) {
     return "系统错误 " + std::to_string(error);
 }
 
+constexpr std::size_t kUnreadableLinesListed = 10;
+
+std::string unreadableTextReport(const std::vector<ReadProblem>& problems) {
+    std::string text;
+    std::vector<std::size_t> lines;
+    for (const ReadProblem& p : problems) {
+        if (p.kind == ReadProblem::Kind::NotUtf8)
+            text += "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n";
+        if (p.kind == ReadProblem::Kind::InvalidBytes) lines.push_back(p.line);
+    }
+    if (lines.empty()) return text;
+    text += "有 " + std::to_string(lines.size()) + " 行含有无法识别的字符，这些字符已被替换：\r\n";
+    for (std::size_t i = 0; i < lines.size() && i < kUnreadableLinesListed; ++i)
+        text += (i == 0 ? "第 " : "、") + std::to_string(lines[i]);
+    text += " 行";
+    if (lines.size() > kUnreadableLinesListed)
+        text += "……另有 " + std::to_string(lines.size() - kUnreadableLinesListed) + " 行";
+    return text;
+}
+
 const MessageRow& rowOf(Message message) {
     for (const MessageRow& row : kMessages)
         if (row.message == message) return row;
@@ -129,6 +150,15 @@ void tellSaveFailed(ui::Window& window, Message message, int error) {
     const MessageRow& row = rowOf(message);
     const std::string text = std::string(row.text) + "\n" + saveFailureReason(error);
     window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), row.icon, row.buttons);
+}
+
+void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& problems) {
+    std::string text = unreadableTextReport(problems);
+    if (text.empty()) return;
+    while (text.ends_with("\r\n"))
+        text.resize(text.size() - 2);
+    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Warning,
+                       MessageButtons::Ok);
 }
 
 std::string vcfFilter() {

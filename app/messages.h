@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/contact.h"
 #include "platform/ui/ui.h"
 
 // What the commands tell the user, each in a modal box titled "提示", and the file filters their
@@ -52,6 +54,11 @@ void tellReadFailed(ui::Window& window, int error);
 // A failed save: the message as above, with a second line that says why in Chinese (`error` as
 // file_io gives it: an errno value or file_io::kNotRegularFile).
 void tellSaveFailed(ui::Window& window, Message message, int error);
+
+// After a conversion that succeeded: what of the source's text could not be read as it stood (a
+// UTF-8 mark that was wrong, the lines whose bytes had to be replaced), as a warning; nothing when
+// the problems hold neither.
+void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& problems);
 
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();

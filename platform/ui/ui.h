@@ -12,6 +12,7 @@
 
 #include "platform/ui/image.h"
 
+class QApplication;
 class QWidget;
 
 // The window controls the program needs, on Qt Widgets, and nothing more.
@@ -80,6 +81,9 @@ class Application {
 
     // Runs the event loop until the last window has closed; returns the exit status.
     int run();
+
+  private:
+    std::unique_ptr<QApplication> app_;
 };
 
 // Posts `work` to run on the window's thread, from any thread. Work posted after the
