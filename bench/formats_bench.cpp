@@ -306,9 +306,6 @@ BENCHMARK(BM_parseXlsxFile)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(bench
 BENCHMARK(BM_convertXlsxToVcf)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_convertCsvToVcf)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_convertStaffSheetCsvToVcf)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_convertCsvToVcf)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_vcfToXlsx)->Arg(100'000)->Arg(200'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
