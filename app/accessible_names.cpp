@@ -21,8 +21,8 @@ const AccessibleRow kAccessibleNames[] = {
     {"编辑框_手机号", "手机号-一行一个手机号", "每行一个手机号，与姓名按行配对"},
     {"编辑框_vcf代码区", "VCF代码显示区", "生成或转换得到的VCF代码，导出时保存为.vcf文件"},
     {"编辑框_号码数量", "当前号码数量", "手机号框中的号码个数"},
-    // A drop-down list is named by its current choice on Linux; the description says what it chooses.
-    {"组合框_导出格式", "", "导出格式：生成和导出的VCF代码适用的手机"},
+    // A drop-down list is named by its current choice on Linux; its description, the list's name
+    // and the whole text of the choice, is kept by the list itself.
     {"透明标签_公告", "", "公告，点击查看详情"},
     {"按钮_访问官网", "", "在浏览器中打开官网"},
     {"按钮_查看CSV标准格式", "", "生成CSV示例文件并打开"},

@@ -19,9 +19,10 @@ void MainWindow::onCsvToVcfClicked() {
         convertCsvFileToVcf(*source);
 }
 
+// Several files may be chosen at once; they become one file, in the order the dialog gives them.
 void MainWindow::onVcfToCsvClicked() {
-    if (const auto source = 通用对话框1->ask(ui::FileDialogMode::Open, vcfFilter()))
-        convertVcfFileToCsv(*source);
+    if (const auto sources = 通用对话框1->askFiles(vcfFilter()); !sources.empty())
+        convertVcfFilesToCsv(sources);
 }
 
 // The VCF code goes into the code box, where export saves it. A file without any contact is a
@@ -38,30 +39,10 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
         tell(window_, Message::ConversionFailed);
         return;
     }
-    编辑框_vcf代码区->setText(codeBoxText(std::move(conversion.text), target));
+    fillingFromFile_ = true;
+    showRenderedCode(codeBoxText(std::move(conversion.text), target));
+    fillingFromFile_ = false;
     vcfCodeSource_ = source;
-    tell(window_, Message::ConversionSucceeded);
-    reportUnreadableText(conversion.problems);
-    reportRejectedRows(source, conversion.problems);
-}
-
-// A source without any record fails before the save dialog, so the user is never asked where to
-// put nothing. The CSV file is offered under the source's name.
-void MainWindow::convertVcfFileToCsv(const std::filesystem::path& source) {
-    const auto vcf = file_io::readFile(source);
-    const Conversion conversion = vcf ? convertVcfToCsv(*vcf) : Conversion{};
-    if (!conversion.succeeded()) {
-        tell(window_, Message::ConversionFailed);
-        return;
-    }
-    通用对话框1->suggestName(std::filesystem::path(source.stem()) += ".csv");
-    const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter());
-    if (!target) return;
-    int error = 0;
-    if (!file_io::writeFileAtomically(*target, conversion.text, &error)) {
-        tellSaveFailed(window_, Message::ConversionFailed, error);
-        return;
-    }
     tell(window_, Message::ConversionSucceeded);
     reportUnreadableText(conversion.problems);
     reportRejectedRows(source, conversion.problems);

@@ -4,17 +4,26 @@
 #include <iterator>
 
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "app/settings.h"
+#include "formats/vcard.h"
 #include "platform/codepage.h"
 
 namespace quenlo::app {
 namespace {
 
+// The captions fit the narrow list at any scale; the whole text is the tooltip and the description.
 const ExportTargetChoice kChoices[] = {
-    {VcardTarget::Vcard21, "通用/安卓 (vCard 2.1)"},
-    {VcardTarget::Vcard21WithoutBirthday, "安卓 (vCard 2.1，不写生日)"},
-    {VcardTarget::Vcard30, "苹果/iCloud (vCard 3.0)"},
+    {VcardTarget::Vcard21, "通用/安卓 2.1", "通用/安卓 (vCard 2.1)"},
+    {VcardTarget::Vcard21WithoutBirthday, "安卓 无生日", "安卓 (vCard 2.1，不写生日)"},
+    {VcardTarget::Vcard30, "苹果 3.0", "苹果/iCloud (vCard 3.0)"},
 };
+
+int indexOf(VcardTarget target) {
+    const auto at = std::find_if(std::begin(kChoices), std::end(kChoices),
+                                 [&](const ExportTargetChoice& c) { return c.target == target; });
+    return static_cast<int>(at == std::end(kChoices) ? 0 : at - std::begin(kChoices));
+}
 
 }  // namespace
 
@@ -34,14 +43,14 @@ std::string exportBytes(std::string boxText, VcardTarget target) {
 
 // The list starts at the target chosen last time.
 void MainWindow::fillExportTargets() {
-    std::vector<std::string> captions;
-    for (const auto& choice : kChoices)
+    std::vector<std::string> captions, descriptions;
+    for (const auto& choice : kChoices) {
         captions.push_back(codepage::utf8ToGbk(choice.caption));
-    组合框_导出格式->setItems(captions);
-    const VcardTarget stored = settings::exportTarget();
-    const auto at = std::find_if(std::begin(kChoices), std::end(kChoices),
-                                 [&](const ExportTargetChoice& c) { return c.target == stored; });
-    组合框_导出格式->select(static_cast<int>(at == std::end(kChoices) ? 0 : at - std::begin(kChoices)));
+        descriptions.push_back(codepage::utf8ToGbk(choice.description));
+    }
+    组合框_导出格式->setItems(captions, descriptions);
+    shownTarget_ = settings::exportTarget();
+    组合框_导出格式->select(indexOf(shownTarget_));
 }
 
 VcardTarget MainWindow::exportTarget() const {
@@ -50,8 +59,39 @@ VcardTarget MainWindow::exportTarget() const {
                                                                        : VcardTarget::Vcard21;
 }
 
+// Records that generation or a conversion wrote are written again for the new target, so that
+// what export saves is always what the list shows; records the user has edited since are only
+// replaced when the user agrees, and the list goes back otherwise.
 void MainWindow::onExportTargetChanged() {
-    settings::setExportTarget(exportTarget());
+    const VcardTarget target = exportTarget();
+    if (codeRendered_ && target != shownTarget_ && !编辑框_vcf代码区->isEmpty()) {
+        if (codeEdited_ &&
+            askAbout(window_, codepage::utf8ToGbk("更改导出格式将重新生成VCF代码，是否继续？")) !=
+                ui::MessageAnswer::Yes) {
+            组合框_导出格式->select(indexOf(shownTarget_));
+            return;
+        }
+        rerenderVcfCode(shownTarget_, target);
+    }
+    shownTarget_ = target;
+    settings::setExportTarget(target);
+}
+
+void MainWindow::rerenderVcfCode(VcardTarget from, VcardTarget to) {
+    const ReadResult records = parseVcfCode(exportBytes(编辑框_vcf代码区->text(), from));
+    if (records.contacts.empty()) {
+        codeRendered_ = false;  // nothing of ours is left in the box to write again
+        return;
+    }
+    showRenderedCode(codeBoxText(formatVcfCode(records.contacts, to), to));
+}
+
+void MainWindow::showRenderedCode(std::string boxText) {
+    renderingCode_ = true;
+    编辑框_vcf代码区->setText(boxText);
+    renderingCode_ = false;
+    codeRendered_ = true;
+    codeEdited_ = false;
 }
 
 }  // namespace quenlo::app

@@ -11,7 +11,8 @@ namespace quenlo::app {
 
 struct ExportTargetChoice {
     VcardTarget target;
-    const char* caption;  // UTF-8
+    const char* caption;      // UTF-8, short enough for the list
+    const char* description;  // UTF-8, the whole name of the target
 };
 
 // The choices in the order of the list, the default first.

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/export_target.h"
+#include "app/list_checks.h"
 #include "app/list_commands.h"
 #include "app/main_window.h"
 #include "app/messages.h"
@@ -17,6 +19,7 @@
 #include "platform/file_io.h"
 #include "platform/shell.h"
 #include "platform/ui/column_paste.h"
+#include "platform/ui/linked_edit.h"
 #include "skin/attach_skin.h"
 
 namespace quenlo::app {
@@ -51,7 +54,9 @@ void MainWindow::bindEvents() {
     按钮_查看CSV标准格式->onClick([this] { onShowCsvFormatClicked(); });
     组合框_导出格式->onSelectionChanged([this] { onExportTargetChanged(); });
 
+    编辑框_姓名->onTextChanged([this] { onNamesChanged(); });
     编辑框_手机号->onTextChanged([this] { onNumbersChanged(); });
+    编辑框_vcf代码区->onTextChanged([this] { onVcfCodeChanged(); });
     ui::pasteIntoBoth(*编辑框_姓名, *编辑框_手机号, namesAndNumbers);
     编辑框_手机号->markLines(numberMark);
     编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("整理号码格式"), [this] { onTidyNumbersChosen(); });
@@ -82,21 +87,26 @@ void MainWindow::onCreated() {
     noticeBanner_->start();
 }
 
-// Nothing is kept that closing could lose: every text lives in the boxes and is the user's to save.
-bool MainWindow::onCloseRequested() {
-    return true;
-}
-
+// Counts that differ say where the lists part ways; records written from marked numbers or from
+// lists with stray blank lines are reported after the success, as a conversion reports its rows.
 void MainWindow::onGenerateVcfClicked() {
     const VcardTarget target = exportTarget();
-    Generation generation = generateVcfCode(编辑框_姓名->text(), 编辑框_手机号->text(), target);
+    const std::string names = 编辑框_姓名->text();
+    const std::string numbers = 编辑框_手机号->text();
+    Generation generation = generateVcfCode(names, numbers, target);
+    if (generation.refusal == Message::CountsMustMatch) {
+        tellWithDetail(window_, Message::CountsMustMatch, countMismatch(names, numbers));
+        return;
+    }
     if (generation.refusal) {
         tell(window_, *generation.refusal);
         return;
     }
-    编辑框_vcf代码区->setText(codeBoxText(std::move(generation.vcfCode), target));
+    showRenderedCode(codeBoxText(std::move(generation.vcfCode), target));
     vcfCodeSource_.reset();
     tell(window_, Message::VcfCodeGenerated);
+    if (const auto rows = rowsToCheck(names, numbers); !rows.empty())
+        showReport(window_, rowsReport("有 {} 行需要检查：", rows, rows.size()));
 }
 
 // A box of blank lines holds no record either, and saving it would only make a file phones refuse.
@@ -111,9 +121,10 @@ void MainWindow::onExportVcfClicked() {
     if (!file) return;
     const std::string bytes = exportBytes(vcfCode, exportTarget());
     int error = 0;
-    if (file_io::writeFileAtomically(*file, bytes, &error))
+    if (file_io::writeFileAtomically(*file, bytes, &error)) {
+        workSaved();
         tell(window_, Message::Saved);
-    else
+    } else
         tellSaveFailed(window_, Message::SaveFailed, error);
 }
 
@@ -124,8 +135,9 @@ void MainWindow::onRemoveDuplicateNumbersClicked() {
         return;
     }
     const WithoutRepeats result = removeRepeatedNumbers(编辑框_姓名->text(), numberText);
-    if (result.nameText) 编辑框_姓名->setText(*result.nameText);
-    编辑框_手机号->setText(result.numberText);
+    std::vector<ui::BoxText> changes{{编辑框_手机号, result.numberText}};
+    if (result.nameText) changes.push_back({编辑框_姓名, *result.nameText});
+    ui::replaceTextsAsOneEdit(changes);
     tell(window_, Message::RepeatsRemoved);
 }
 
@@ -136,21 +148,22 @@ void MainWindow::onUseRandomNamesClicked() {
         return;
     }
     if (tell(window_, Message::ReplaceNamesQuestion) != ui::MessageAnswer::Yes) return;
-    编辑框_姓名->setText(joinEntries(randomNames(numbers, std::random_device{}())));
+    const std::string names = joinEntries(randomNames(numbers, std::random_device{}()));
+    ui::replaceTextsAsOneEdit(std::vector<ui::BoxText>{{编辑框_姓名, names}});
 }
 
+// The commands that take text away or rewrite it are one step for Ctrl+Z, in every box they touch.
 void MainWindow::onClearAllClicked() {
-    编辑框_姓名->setText("");
-    编辑框_手机号->setText("");
-    编辑框_vcf代码区->setText("");
+    ui::replaceTextsAsOneEdit(
+        std::vector<ui::BoxText>{{编辑框_姓名, ""}, {编辑框_手机号, ""}, {编辑框_vcf代码区, ""}});
 }
 
 void MainWindow::onClearNumbersClicked() {
-    编辑框_手机号->setText("");
+    ui::replaceTextsAsOneEdit(std::vector<ui::BoxText>{{编辑框_手机号, ""}});
 }
 
 void MainWindow::onClearNamesClicked() {
-    编辑框_姓名->setText("");
+    ui::replaceTextsAsOneEdit(std::vector<ui::BoxText>{{编辑框_姓名, ""}});
 }
 
 void MainWindow::onVisitWebsiteClicked() {
@@ -166,6 +179,7 @@ void MainWindow::onSafeExitClicked() {
 // within a key press, and it cannot drift from what generation will use.
 void MainWindow::onNumbersChanged() {
     编辑框_号码数量->setText(std::to_string(countEntries(编辑框_手机号->text())));
+    workChanged();
 }
 
 void MainWindow::onNoticeTimerTick() {

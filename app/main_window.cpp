@@ -51,7 +51,8 @@ const ControlRow kControls[] = {
     //      name                     kind              parent     x    y    w    h    caption
     CONTROL(时钟_公告检测,           Timer,            "",        0,   0,   0,   0,   ""),
     CONTROL(按钮_访问官网,           PictureButton,    "分组框3", 10,  176, 115, 24,  "访问官网"),
-    CONTROL(组合框_导出格式,         DropDownList,     "分组框5", 10,  119, 115, 24,  "导出格式"),
+    CONTROL(标签_导出格式,           Label,            "分组框5", 10,  111, 115, 16,  "导出格式"),
+    CONTROL(组合框_导出格式,         DropDownList,     "分组框5", 10,  127, 115, 23,  "导出格式"),
     CONTROL(按钮_查看CSV标准格式,    PictureButton,    "分组框5", 10,  86,  115, 24,  "看CSV标准格式"),
     CONTROL(标签1,                   Label,            "分组框5", 8,   152, 115, 24,  "当前号码数量"),
     CONTROL(编辑框_号码数量,         EditBox,          "分组框5", 8,   181, 115, 24,  "0"),
@@ -121,6 +122,7 @@ void MainWindow::applyLook() {
         box->setTextColor(kRed);
 
     标签1->setTextColor(kRed);
+    标签_导出格式->setTextColor(kRed);
     组合框_导出格式->setTextColor(kRed);
 
     编辑框_号码数量->setTextColor(kRed);

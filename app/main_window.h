@@ -47,6 +47,7 @@ class MainWindow {
     // The controls, in stacking order: among controls that share a parent an earlier one lies on top.
     ui::Timer* 时钟_公告检测 = nullptr;
     ui::PictureButton* 按钮_访问官网 = nullptr;
+    ui::Label* 标签_导出格式 = nullptr;
     ui::DropDownList* 组合框_导出格式 = nullptr;
     ui::PictureButton* 按钮_查看CSV标准格式 = nullptr;
     ui::Label* 标签1 = nullptr;
@@ -73,7 +74,26 @@ class MainWindow {
     ui::EditBox* 编辑框_姓名 = nullptr;
     ui::GroupBox* 分组框1 = nullptr;
 
-    // Event handlers (handlers.cpp), bound in bindEvents().
+    // The target chosen in 组合框_导出格式.
+    VcardTarget exportTarget() const;
+
+    // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
+    // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
+    // file at a time, except that several .vcf files become one file.
+    void openFiles(const std::vector<std::filesystem::path>& files);
+    // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
+    void convertCsvFileToVcf(const std::filesystem::path& source);
+    void convertVcfFileToCsv(const std::filesystem::path& source);
+    // "VCF转CSV" of several .vcf files into one file (vcf_to_sheet.cpp): read in order, a contact
+    // that an earlier file held written once, in the kind chosen in the save dialog.
+    void convertVcfFilesToCsv(const std::vector<std::filesystem::path>& sources);
+
+    // Whether the boxes hold work that was not exported since it last changed (quit_question.cpp).
+    bool hasUnsavedWork() const;
+
+  private:
+    // Event handlers (handlers.cpp), bound in bindEvents(). Only the window calls them: tests reach
+    // them through the controls, as the user does.
     void onCreated();
     bool onCloseRequested();
     void onGenerateVcfClicked();
@@ -89,25 +109,25 @@ class MainWindow {
     void onVcfToCsvClicked();
     void onShowCsvFormatClicked();
     void onExportTargetChanged();
+    void onNamesChanged();
     void onNumbersChanged();
+    void onVcfCodeChanged();
     void onTidyNumbersChosen();
     void onSelectDoubtfulNumberChosen();
     void onNoticeTimerTick();
     bool onNoticePressed(int x, int y, int keyState);
     bool onNumberGroupPressed(int x, int y, int keyState);
 
-    // The target chosen in 组合框_导出格式.
-    VcardTarget exportTarget() const;
+    // Puts records written by the window into the code box, so that a change of target can write
+    // them again (export_target.cpp).
+    void showRenderedCode(std::string boxText);
+    void rerenderVcfCode(VcardTarget from, VcardTarget to);
 
-    // Opens files given on the command line or dropped onto the window (open_files.cpp): a CSV
-    // file or a spreadsheet is converted into the VCF code box, a .vcf file into a CSV file. One
-    // file at a time.
-    void openFiles(const std::vector<std::filesystem::path>& files);
-    // The conversions of "CSV转VCF" and "VCF转CSV" once the source is chosen.
-    void convertCsvFileToVcf(const std::filesystem::path& source);
-    void convertVcfFileToCsv(const std::filesystem::path& source);
+    // A box's text changed: there is work to lose again, unless the change is the text of a file.
+    void workChanged();
+    // The work is in a file now: the code box was exported, or filled from a file.
+    void workSaved();
 
-  private:
     // After a conversion that succeeded: tells the rows it left out or whose numbers are lost, and
     // saves them on request (rejects_report.cpp).
     void reportRejectedRows(const std::filesystem::path& source, const std::vector<ReadProblem>& problems);
@@ -136,6 +156,15 @@ class MainWindow {
     Extras extras_;
     // The CSV file whose contacts the VCF code box holds; nothing once the code is generated.
     std::optional<std::filesystem::path> vcfCodeSource_;
+    bool unsavedWork_ = false;
+    // The target the list showed last; the code box holds records the window wrote (for that
+    // target), and whether the user has edited them since.
+    VcardTarget shownTarget_ = VcardTarget::Vcard21;
+    bool codeRendered_ = false;
+    bool codeEdited_ = false;
+    bool renderingCode_ = false;
+    // Set while a box takes the text of a file, which is no work of the user's to lose.
+    bool fillingFromFile_ = false;
     // Last, so that a fetch still running is cancelled before the controls it reports to go.
     std::unique_ptr<net::NoticeBanner> noticeBanner_;
 };

@@ -38,6 +38,8 @@ constexpr MessageRow kMessages[] = {
     {Message::OneFileAtATime, "一次只能打开一个文件，已打开第一个文件。", MessageIcon::Information,
      MessageButtons::Ok},
     {Message::ReadFailed, "读取文件失败！", MessageIcon::Warning, MessageButtons::Ok},
+    {Message::QuitWithUnsavedWork, "有尚未导出的内容，确定退出吗？", MessageIcon::Question,
+     MessageButtons::YesNo},
 };
 
 constexpr std::string_view kTitle = "提示";
@@ -84,9 +86,26 @@ ui::MessageAnswer tell(ui::Window& window, Message message) {
                               row.buttons);
 }
 
+void tellMerged(ui::Window& window, std::size_t count) {
+    const std::string text =
+        "有 " + std::to_string(count) + " 个联系人在多个文件中出现，已合并，只写入一次。";
+    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Information,
+                       MessageButtons::Ok);
+}
+
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
     return window.showMessage(codepage::utf8ToGbk(kTitle), question, MessageIcon::Warning,
                               MessageButtons::YesNo);
+}
+
+void tellWithDetail(ui::Window& window, Message message, std::string_view gbkDetail) {
+    const MessageRow& row = rowOf(message);
+    const std::string text = codepage::utf8ToGbk(row.text) + "\n" + std::string(gbkDetail);
+    window.showMessage(codepage::utf8ToGbk(kTitle), text, row.icon, row.buttons);
+}
+
+void showReport(ui::Window& window, std::string_view gbkReport) {
+    window.showMessage(codepage::utf8ToGbk(kTitle), gbkReport, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void tellSaveFailed(ui::Window& window, Message message, int error) {
@@ -101,6 +120,11 @@ std::string vcfFilter() {
 
 std::string csvFilter() {
     return codepage::utf8ToGbk("CSV文件(*.csv)|*.csv");
+}
+
+std::string vcfToCsvTargetFilter() {
+    return codepage::utf8ToGbk(
+        "CSV文件(*.csv)|*.csv|Excel表格(*.xlsx)|*.xlsx|CSV文件，全部字段(UTF-8)(*.csv)|*.csv");
 }
 
 std::string contactTableFilter() {

@@ -23,15 +23,26 @@ enum class Message {
     ConversionFailed,      // "转换失败！"
     OneFileAtATime,        // "一次只能打开一个文件，已打开第一个文件。"
     ReadFailed,            // "读取文件失败！" (a text file dropped onto a list box)
+    QuitWithUnsavedWork,   // "有尚未导出的内容，确定退出吗？" (yes / no)
 };
 
 // Shows the message with its icon and buttons and returns the answer: Yes or No for the question,
 // Ok for the others.
 ui::MessageAnswer tell(ui::Window& window, Message message);
 
+// After a conversion of several files: how many contacts more than one of them held, written once.
+void tellMerged(ui::Window& window, std::size_t count);
+
 // Shows a question of the caller's own making (code page 936) as a warning with the buttons yes and
 // no, in a box titled "提示" like the others; returns Yes or No.
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question);
+
+// The message as above with a second line of the caller's (code page 936), such as the counts
+// behind "姓名与手机号码数量要保持一致！".
+void tellWithDetail(ui::Window& window, Message message, std::string_view gbkDetail);
+
+// A report of rows to look at (code page 936), as a warning with the button OK.
+void showReport(ui::Window& window, std::string_view gbkReport);
 
 // A failed save: the message as above, with a second line that says why in Chinese (`error` as
 // file_io gives it: an errno value or file_io::kNotRegularFile).
@@ -40,6 +51,9 @@ void tellSaveFailed(ui::Window& window, Message message, int error);
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();
 std::string csvFilter();
+// The target of VCF to CSV: the contact CSV file first, then the sheet and the CSV file with every
+// field, in the order of SheetKind.
+std::string vcfToCsvTargetFilter();
 // The source of CSV to VCF: CSV files first, then CSV files and spreadsheets together (shown
 // first, kContactTableFilterShown), spreadsheets and all files.
 std::string contactTableFilter();

@@ -1,5 +1,6 @@
 // Files that reach the window without its buttons: named on the command line (the desktop's "open
 // with") or dragged onto it from a file manager.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -73,6 +74,13 @@ void MainWindow::bindFileDrops() {
 // conversion would. The next file dialog opens in the file's folder.
 void MainWindow::openFiles(const std::vector<std::filesystem::path>& files) {
     if (files.empty()) return;
+    const bool allVcf =
+        std::all_of(files.begin(), files.end(), [](const fs::path& f) { return hasExtension(f, "vcf"); });
+    if (files.size() > 1 && allVcf) {
+        if (files.front().has_parent_path()) 通用对话框1->setFolder(files.front().parent_path());
+        convertVcfFilesToCsv(files);
+        return;
+    }
     if (files.size() > 1) tell(window_, Message::OneFileAtATime);
     const fs::path& file = files.front();
     if (file.has_parent_path()) 通用对话框1->setFolder(file.parent_path());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/list_checks.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "formats/rejected_rows.h"
@@ -14,17 +15,23 @@
 namespace quenlo::app {
 namespace {
 
-constexpr std::size_t kRowsListed = 10;
-
 // The file the save dialog proposes: beside the source, named after it.
 std::filesystem::path rejectsFileFor(const std::filesystem::path& source) {
     return source.parent_path() / (source.stem().string() + "_未转换的行.csv");
 }
 
-std::string rejectedRowsReport(std::span<const ReadProblem> rows) {
+// A card in a .vcf file is known by its name, not by the line its record begins on: the name leads
+// and the line follows.
+std::string rejectedRowsReport(std::span<const ReadProblem> rows, bool byName) {
     std::string text = codepage::utf8ToGbk("有 " + std::to_string(rows.size()) + " 行没有转换或号码已损坏：");
     for (std::size_t i = 0; i < rows.size() && i < kRowsListed; ++i) {
-        text += codepage::utf8ToGbk("\r\n第 " + std::to_string(rows[i].line) + " 行：");
+        const std::string line = std::to_string(rows[i].line);
+        if (byName && !rows[i].row.name.empty()) {
+            text += "\r\n" + rows[i].row.name + codepage::utf8ToGbk("：") + whyRowRejected(rows[i]);
+            text += codepage::utf8ToGbk("（第 " + line + " 行）");
+            continue;
+        }
+        text += codepage::utf8ToGbk("\r\n第 " + line + " 行：");
         text += whyRowRejected(rows[i]);
     }
     if (rows.size() > kRowsListed)
@@ -39,7 +46,8 @@ void MainWindow::reportRejectedRows(const std::filesystem::path& source,
                                     const std::vector<ReadProblem>& problems) {
     const std::vector<ReadProblem> rows = rowProblems(problems);
     if (rows.empty()) return;
-    if (askAbout(window_, rejectedRowsReport(rows)) != ui::MessageAnswer::Yes) return;
+    const bool byName = source.extension() == ".vcf" || source.extension() == ".VCF";
+    if (askAbout(window_, rejectedRowsReport(rows, byName)) != ui::MessageAnswer::Yes) return;
     const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter(), {}, rejectsFileFor(source));
     if (!target) return;
     int error = 0;

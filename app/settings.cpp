@@ -12,6 +12,7 @@ namespace {
 // Stored under the target's script name, which never changes, rather than its place in the list.
 constexpr char kExportTargetKey[] = "export/target";
 constexpr char kDialogFolderKey[] = "dialogs/folder";
+constexpr char kVcfToCsvKindKey[] = "vcf2csv/kind";
 
 QSettings store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quenlo"),
@@ -28,6 +29,17 @@ VcardTarget exportTarget() {
 void setExportTarget(VcardTarget target) {
     QSettings s = store();
     s.setValue(kExportTargetKey, QString::fromUtf8(vcardTargetName(target)));
+}
+
+std::size_t vcfToCsvKind() {
+    bool ok = false;
+    const uint kind = store().value(kVcfToCsvKindKey).toUInt(&ok);
+    return ok ? kind : 0;
+}
+
+void setVcfToCsvKind(std::size_t kind) {
+    QSettings s = store();
+    s.setValue(kVcfToCsvKindKey, static_cast<uint>(kind));
 }
 
 std::filesystem::path dialogFolder() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 #include "formats/vcard_target.h"
@@ -13,6 +14,11 @@ namespace quenlo::app::settings {
 // The target of 生成VCF代码, CSV转VCF and 导出VCF通讯录; vCard 2.1 by default.
 VcardTarget exportTarget();
 void setExportTarget(VcardTarget target);
+
+// The kind of file VCF转CSV wrote last, by its place in the save dialog's filter list (0, the
+// contact CSV file, by default).
+std::size_t vcfToCsvKind();
+void setVcfToCsvKind(std::size_t kind);
 
 // The folder the file dialogs opened last; empty when none was stored or it is gone, so that
 // the dialogs open in the working folder.

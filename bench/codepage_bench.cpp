@@ -21,18 +21,12 @@ std::vector<std::string> makeGbkNames() {
     const std::string rare = cp::utf8ToGbk("\xE4\xB6\xB5");  // U+4DB5
     std::vector<std::string> names;
     names.reserve(kNames);
-    std::uint64_t state = 0x2545F4914F6CDD1DULL;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
     const std::size_t characters = pool.size() / 2;
     for (std::size_t i = 0; i < kNames; ++i) {
         std::string name;
-        for (int k = 0; k < 3; ++k)
-            name += pool.substr(2 * (next() % characters), 2);
+        // Three strides through the pool, so that neighbouring names share few characters.
+        for (std::size_t k = 0; k < 3; ++k)
+            name += pool.substr(2 * ((i * (2 * k + 7) + 11 * k) % characters), 2);
         if (i % 50 == 49) name += rare;
         names.push_back(std::move(name));
     }

@@ -121,6 +121,8 @@ void RecordOutput::open() {
 std::vector<std::filesystem::path> RecordOutput::olderParts() const {
     std::vector<std::pair<std::size_t, std::filesystem::path>> found;
     const std::filesystem::path folder = output_->parent_path();
+    // In a shared folder (/tmp) a file of that name another user made is theirs, not an older part.
+    const bool shared = file_io::isSharedFolder(folder);
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -128,7 +130,8 @@ std::vector<std::filesystem::path> RecordOutput::olderParts() const {
         if (!part || *part <= files_) continue;
         // A folder or a device of that name is no file this tool wrote.
         struct stat info {};
-        if (::lstat(it->path().c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        if (::lstat(it->path().c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ||
+            (shared && info.st_uid != ::geteuid()))
             continue;
         found.emplace_back(*part, partName(*output_, *part));
     }

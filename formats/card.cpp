@@ -139,7 +139,20 @@ std::string normalBirthday(std::string_view text) {
     return {};
 }
 
+// The cards of the first file are compared with nothing: their keys are made only once a second
+// file comes, so that converting one file costs nothing here.
+void CardMerger::nextFile() {
+    if (file_ == 0)
+        for (const Card& card : cards_)
+            firstFile_.try_emplace(mergeKey(card), 0);
+    ++file_;
+}
+
 bool CardMerger::add(const Card& card) {
+    if (file_ == 0) {
+        cards_.push_back(card);
+        return true;
+    }
     const auto [at, isNew] = firstFile_.try_emplace(mergeKey(card), file_);
     if (!isNew && at->second != file_) {
         ++merged_;

@@ -71,7 +71,7 @@ std::string normalBirthday(std::string_view text);
 class CardMerger {
   public:
     // Cards from now on come from the next file.
-    void nextFile() { ++file_; }
+    void nextFile();
     // True when the card was kept.
     bool add(const Card& card);
 

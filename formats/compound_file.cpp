@@ -26,6 +26,13 @@ CompoundFile::~CompoundFile() = default;
 std::optional<CompoundFile> CompoundFile::open(std::string_view bytes) {
     static const bool initialised = [] {
         gsf_init();
+        // A damaged container makes libgsf log warnings and failed assertions on standard error; the
+        // reader reports the file as damaged in its own words instead.
+        for (const char* domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(
+                domain,
+                static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         return true;
     }();
     (void)initialised;

@@ -71,8 +71,8 @@ struct ReadProblem {
     Contact row;
 
     ReadProblem() = default;
-    ReadProblem(std::size_t line, Kind kind, Contact row = {})
-        : line(line), kind(kind), row(std::move(row)) {}
+    ReadProblem(std::size_t lineNumber, Kind problem, Contact rowRead = {})
+        : line(lineNumber), kind(problem), row(std::move(rowRead)) {}
     bool operator==(const ReadProblem&) const = default;
 };
 

@@ -223,14 +223,14 @@ std::string formatCsvFile(std::span<const Contact> contacts) {
     return out;
 }
 
+namespace {
+
 bool isUtf8Text(std::string_view bytes) {
     // Code page 936 text that happens to be valid UTF-8 exists, but only in short texts of a few
     // rare characters; a UTF-8 file read as code page 936 would lose every name.
     return bytes.starts_with(kUtf8ByteOrderMark) ||
            (!codepage::isAscii(bytes) && codepage::isValidUtf8(bytes));
 }
-
-namespace {
 
 // Calls each(line, number) for every physical line (CR LF, LF or a lone CR ending it).
 template <typename F>

@@ -180,9 +180,12 @@ NumberFault numberDamage(std::string_view number) {
     return damageOf(ascii::trimBlanks(asciiForms(number)));
 }
 
-std::string telValue(std::string_view number) {
-    if (isAscii(number)) return std::string(number);
-    return asciiForms(number, true);
+void appendTelValue(std::string& out, std::string_view number) {
+    // Nearly every number is plain ASCII already, and a long list writes a million of them.
+    if (isAscii(number))
+        out += number;
+    else
+        out += asciiForms(number, true);
 }
 
 std::string tidyNumber(std::string_view number) {

@@ -48,10 +48,10 @@ NumberFault numberDamage(std::string_view number);
 // an 11-digit mobile dropped. Whether the result is valid is checkNumber's business.
 std::string tidyNumber(std::string_view number);
 
-// The number as a record's TEL value carries it: ASCII alone, since phones read no other bytes
-// there. Full-width digits and signs become ASCII; characters without an ASCII form (NotAscii) are
-// left out. Other text is kept as it is.
-std::string telValue(std::string_view number);
+// Appends the number as a record's TEL value carries it: ASCII alone, since phones read no other
+// bytes there. Full-width digits and signs become ASCII; characters without an ASCII form
+// (NotAscii) are left out. Other text is appended as it is.
+void appendTelValue(std::string& out, std::string_view number);
 
 // A short English description of a fault, for messages and logs.
 std::string_view describe(NumberFault fault);

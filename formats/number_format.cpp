@@ -39,6 +39,7 @@ NumberShape builtInNumberShape(unsigned id) {
 NumberShape numberFormatShape(std::string_view code) {
     bool date = false;
     bool time = false;
+    bool elapsed = false;
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = ascii::toUpper(code[i]);
         if (c == ';') break;
@@ -53,7 +54,8 @@ NumberShape numberFormatShape(std::string_view code) {
             const std::size_t close = code.find(']', i + 1);
             if (close == std::string_view::npos) break;
             const std::string_view inside = code.substr(i + 1, close - i - 1);
-            if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos) time = true;
+            if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos)
+                elapsed = true;
             i = close;
         } else if (ascii::startsWithNoCase(code.substr(i), "General")) {
             i += 6;
@@ -82,8 +84,9 @@ NumberShape numberFormatShape(std::string_view code) {
             i += code[i + 1] == '/' ? 2 : 4;
         }
     }
-    if (date && time) return NumberShape::DateTime;
+    if (date && (time || elapsed)) return NumberShape::DateTime;
     if (date) return NumberShape::Date;
+    if (elapsed) return NumberShape::Duration;
     if (time) return NumberShape::Time;
     return NumberShape::Number;
 }
@@ -94,9 +97,14 @@ std::string shownNumber(double value, NumberShape shape, bool date1904) {
         return numberCellText(value);
     // Excel rounds to the nearest second before it shows a time.
     const auto seconds = static_cast<long long>(std::llround(value * 86400.0));
+    char text[32];
+    if (shape == NumberShape::Duration) {
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+        return text;
+    }
     long long day = seconds / 86400;
     const long long second = seconds % 86400;
-    char text[32];
     std::string shown;
     if (shape != NumberShape::Time) {
         using namespace std::chrono;

@@ -65,7 +65,7 @@ void appendVcardName(std::string& out, std::string_view name) {
 
 void appendNumber(std::string& out, std::string_view number) {
     const std::size_t start = out.size();
-    out += telValue(number);
+    appendTelValue(out, number);
     for (std::size_t i = start; i < out.size(); ++i)
         if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }

@@ -33,7 +33,7 @@ std::string encodeVcardName(std::string_view name);
 std::string decodeVcardName(std::string_view value, std::size_t* invalid = nullptr);
 
 // One record, from "BEGIN:VCARD" to the CR LF after "END:VCARD". The number is written as
-// telValue gives it (ASCII only), and a CR or LF in it becomes a space, so that no value can add a
+// appendTelValue gives it (ASCII only), and a CR or LF in it becomes a space, so that no value can add a
 // line to the record.
 std::string formatVcardRecord(const Contact& contact, VcardTarget target = VcardTarget::Vcard21);
 

@@ -81,7 +81,8 @@ void appendFoldedLine(std::string& out, std::string_view line) {
 
 void appendRecord(std::string& out, std::string_view name, std::string_view number) {
     const std::string utf8Name = codepage::gbkToUtf8(name);
-    const std::string telNumber = telValue(number);
+    std::string telNumber;
+    appendTelValue(telNumber, number);
     // Names are short: the lines are built here and folded only in the rare case they need it.
     thread_local std::string line;
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
@@ -125,7 +126,9 @@ void appendCardRecord(std::string& out, const Card& card) {
         line.assign("TEL;TYPE=");
         line += kKindWords[static_cast<std::size_t>(phone.kind)];
         line += ':';
-        appendNumberValue(line, codepage::gbkToUtf8(phone.number));
+        std::string telNumber;
+        appendTelValue(telNumber, phone.number);
+        appendNumberValue(line, telNumber);
         appendFoldedLine(out, line);
     }
     for (const std::string& email : card.emails)

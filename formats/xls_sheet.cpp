@@ -43,6 +43,8 @@ struct Tab {
 class XlsBook {
   public:
     std::optional<ReadProblem> open(std::string_view bytes) {
+        // Without a compound file around it, the file is the bare stream of Excel 2.x to 4.0 (see
+        // spreadsheetKind).
         if (!bytes.starts_with("\xD0\xCF\x11\xE0")) return refusal(Kind::SpreadsheetTooOld);
         const auto file = CompoundFile::open(bytes);
         if (!file) return refusal(Kind::SpreadsheetDamaged);
@@ -139,8 +141,12 @@ std::optional<ReadProblem> XlsBook::readGlobals() {
     std::vector<Format> formats;
     std::vector<std::uint16_t> xfFormats;
     bool sawWindow = false;
+    bool ended = false;
     while (const auto record = cursor.next()) {
-        if (record->id == biff::kEof) break;
+        if (record->id == biff::kEof) {
+            ended = true;
+            break;
+        }
         FieldReader field(record->data);
         switch (record->id) {
             case biff::kFilePass:
@@ -200,6 +206,8 @@ std::optional<ReadProblem> XlsBook::readGlobals() {
                 break;
         }
     }
+    // Globals cut off before their end may lack tabs or strings that the sheets refer to.
+    if (!ended) return refusal(Kind::SpreadsheetDamaged);
     for (const std::uint16_t id : xfFormats) {
         NumberShape shape = builtInNumberShape(id);
         for (const auto& format : formats)
@@ -219,7 +227,7 @@ std::optional<ReadProblem> XlsBook::read(const Tab& tab, Sheet& sheet) const {
     if (bof.type != kBofWorksheet) return refusal(Kind::SpreadsheetDamaged);
     SheetBuilder builder(kXlsLastRow);
     std::optional<ReadProblem> refused;
-    const auto put = [&](std::uint16_t row, std::uint16_t column, std::string_view text) {
+    const auto put = [&](std::uint16_t row, std::size_t column, std::string_view text) {
         if (!refused) refused = builder.cell(std::size_t{row} + 1, column, text);
     };
     // A chart drawn on the sheet is a substream of its own inside the sheet's.
@@ -301,7 +309,7 @@ std::optional<ReadProblem> XlsBook::read(const Tab& tab, Sheet& sheet) const {
                 const std::size_t count = record->data.size() < 6 ? 0 : (record->data.size() - 6) / 6;
                 for (std::size_t i = 0; i < count; ++i) {
                     const std::uint16_t xf = field.u16();
-                    put(row, static_cast<std::uint16_t>(first + i), shown(biff::rkNumber(field.u32()), xf));
+                    put(row, std::size_t{first} + i, shown(biff::rkNumber(field.u32()), xf));
                 }
                 break;
             }
@@ -310,6 +318,8 @@ std::optional<ReadProblem> XlsBook::read(const Tab& tab, Sheet& sheet) const {
         }
     }
     if (refused) return refused;
+    // A sheet cut off before its end has lost rows that no one would miss until the phone lacks them.
+    if (depth != 0) return refusal(Kind::SpreadsheetDamaged);
     return builder.finish(sheet);
 }
 

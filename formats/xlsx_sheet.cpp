@@ -101,24 +101,40 @@ class XmlPart {
     std::optional<ReadProblem> failure_;
 };
 
-// Looks for "<!DOCTYPE" in a part as it is unpacked, also across the pieces it comes in. No Office
-// part declares a document type, and a declaration is where the parser's own faults lie (entities
-// that expand without end).
+// Looks for "<!DOCTYPE" in a part as it is unpacked, also across the pieces it comes in, in UTF-8
+// and in the UTF-16 the parser also takes (after a byte-order mark). No Office part declares a
+// document type, and a declaration is where the parser's own faults lie (entities that expand
+// without end).
 class DoctypeScan {
   public:
     bool found(std::string_view piece) {
-        static constexpr std::string_view kDoctype = "<!DOCTYPE";
+        static const std::string kForms[] = {"<!DOCTYPE", widened(false), widened(true)};
+        static constexpr std::size_t kCarried = 2 * 9 - 1;
         std::string seam = carried_;
-        seam += piece.substr(0, kDoctype.size() - 1);
-        if (seam.find(kDoctype) != std::string::npos || piece.find(kDoctype) != std::string_view::npos)
-            return true;
-        seam =
-            carried_ + std::string(piece.substr(piece.size() - std::min(piece.size(), kDoctype.size() - 1)));
-        carried_ = seam.substr(seam.size() - std::min(seam.size(), kDoctype.size() - 1));
+        seam += piece.substr(0, kCarried);
+        for (const auto& form : kForms)
+            if (seam.find(form) != std::string::npos || piece.find(form) != std::string_view::npos)
+                return true;
+        if (piece.size() >= kCarried) {
+            carried_.assign(piece.substr(piece.size() - kCarried));
+        } else {
+            carried_ += piece;
+            carried_.erase(0, carried_.size() - std::min(carried_.size(), kCarried));
+        }
         return false;
     }
 
   private:
+    static std::string widened(bool bigEndian) {
+        std::string form;
+        for (const char c : std::string_view("<!DOCTYPE")) {
+            if (bigEndian) form += '\0';
+            form += c;
+            if (!bigEndian) form += '\0';
+        }
+        return form;
+    }
+
     std::string carried_;
 };
 

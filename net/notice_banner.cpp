@@ -90,8 +90,11 @@ struct NoticeBanner::Shared {
     NoticeBanner* banner = nullptr;
 };
 
-NoticeBanner::NoticeBanner(Callbacks callbacks, std::string url)
-    : callbacks_(std::move(callbacks)), url_(std::move(url)), shared_(std::make_shared<Shared>()) {
+NoticeBanner::NoticeBanner(Callbacks callbacks, std::string url, std::chrono::milliseconds deadline)
+    : callbacks_(std::move(callbacks)),
+      url_(std::move(url)),
+      deadline_(deadline),
+      shared_(std::make_shared<Shared>()) {
     shared_->banner = this;
 }
 
@@ -113,20 +116,22 @@ void NoticeBanner::checkNotice() {
     if (fetching_) return;
     if (worker_.joinable()) worker_.join();  // the last fetch has delivered; its thread is done
     fetching_ = true;
-    worker_ = std::thread([shared = shared_, url = url_, post = callbacks_.postToUiThread] {
-        PageRequest request;
-        request.url = url;
-        request.headers = noticeHeaderBlock();
-        request.cancel = &shared->cancelled;
-        const PageResult result = requestPage(request);
-        std::optional<NoticeFields> fields;
-        if (!result.failed()) fields = noticeFields(result.text, &shared->cancelled);
-        std::lock_guard lock(shared->mutex);
-        if (shared->cancelled) return;
-        post([shared, fields = std::move(fields)]() mutable {
-            if (!shared->cancelled) shared->banner->finishFetch(std::move(fields));
+    worker_ =
+        std::thread([shared = shared_, url = url_, deadline = deadline_, post = callbacks_.postToUiThread] {
+            PageRequest request;
+            request.url = url;
+            request.headers = noticeHeaderBlock();
+            request.totalTimeout = deadline;
+            request.cancel = &shared->cancelled;
+            const PageResult result = requestPage(request);
+            std::optional<NoticeFields> fields;
+            if (!result.failed()) fields = noticeFields(result.text, &shared->cancelled);
+            std::lock_guard lock(shared->mutex);
+            if (shared->cancelled) return;
+            post([shared, fields = std::move(fields)]() mutable {
+                if (!shared->cancelled) shared->banner->finishFetch(std::move(fields));
+            });
         });
-    });
 }
 
 void NoticeBanner::finishFetch(std::optional<NoticeFields> fields) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -54,8 +55,11 @@ class NoticeBanner {
 
     static constexpr int kFirstCheckMs = 500;
     static constexpr int kRetryMs = 10 * 60 * 1000;
+    // A fetch ends by then however slowly the server sends, and counts as a failure.
+    static constexpr std::chrono::milliseconds kFetchDeadline{30'000};
 
-    explicit NoticeBanner(Callbacks callbacks, std::string url = noticeUrl());
+    explicit NoticeBanner(Callbacks callbacks, std::string url = noticeUrl(),
+                          std::chrono::milliseconds deadline = kFetchDeadline);
     // Cancels a fetch that is still running and waits the moment it takes to end; its result is
     // never delivered.
     ~NoticeBanner();
@@ -81,6 +85,7 @@ class NoticeBanner {
 
     Callbacks callbacks_;
     std::string url_;
+    std::chrono::milliseconds deadline_;
     std::shared_ptr<Shared> shared_;
     std::thread worker_;
     bool fetching_ = false;

@@ -172,8 +172,8 @@ PageResult requestPage(const PageRequest& request) {
     const auto req = http::Request::open(*connection, request.method, url->path);
     if (!req) return failure(704);
     req->setCancelFlag(request.cancel);
-    if (!req->setTimeouts(
-            {request.resolveTimeout, request.connectTimeout, request.sendTimeout, request.receiveTimeout}))
+    if (!req->setTimeouts({request.resolveTimeout, request.connectTimeout, request.sendTimeout,
+                           request.receiveTimeout, request.totalTimeout}))
         return failure(705);
     if (!request.proxyUser.empty() &&
         !req->setProxyCredentials(utf8(request.proxyUser), utf8(request.proxyPassword)))

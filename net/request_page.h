@@ -26,6 +26,8 @@ struct PageRequest {
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds sendTimeout{30'000};
     std::chrono::milliseconds receiveTimeout{30'000};
+    // The whole exchange, however slowly the bytes trickle in; 0: the step limits above alone.
+    std::chrono::milliseconds totalTimeout{0};
     // While it is true the exchange gives up at its next step (the result is then a failure).
     const std::atomic<bool>* cancel = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,13 @@ class Writer {
         if (static_cast<std::size_t>(end_ - next_) < kLongestCharacter) grow(out_.size() * 2);
     }
     void put(Unit u) { *next_++ = u; }
+    // A run of ASCII bytes, each its own unit.
+    void putAscii(const unsigned char* run, std::size_t size) {
+        if (static_cast<std::size_t>(end_ - next_) < size + kLongestCharacter)
+            grow(std::max(out_.size() * 2, out_.size() + size));
+        std::copy(run, run + size, next_);
+        next_ += size;
+    }
     void finish() { out_.resize(static_cast<std::size_t>(next_ - out_.data())); }
 
   private:
@@ -122,11 +130,26 @@ void count(std::size_t* invalid) {
     if (invalid) ++*invalid;
 }
 
+// How many bytes from `s` on are ASCII, looked at a word at a time: lists and VCF code are mostly
+// ASCII.
+std::size_t asciiRun(const unsigned char* s, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < size && s[i] < 0x80)
+        ++i;
+    return i;
+}
+
 // Calls each(c) for every character of code page 936 text, GB18030's two- and four-byte forms
 // included, and each(U+FFFD) for every byte that starts none of them; reading goes on at the next
-// byte, so a stray byte never takes a good character with it.
-template <typename Each>
-void decodeGbk(std::string_view gbk, std::size_t* invalid, Each&& each) {
+// byte, so a stray byte never takes a good character with it. Runs of ASCII go to ascii(run, size)
+// whole.
+template <typename Each, typename Ascii>
+void decodeGbk(std::string_view gbk, std::size_t* invalid, Each&& each, Ascii&& ascii) {
     const tables::Decoding& t = tables::decoding();
     const auto* s = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t n = gbk.size();
@@ -134,8 +157,9 @@ void decodeGbk(std::string_view gbk, std::size_t* invalid, Each&& each) {
     while (i < n) {
         const unsigned b = s[i];
         if (b < 0x80) {
-            each(static_cast<char32_t>(b));
-            ++i;
+            const std::size_t run = asciiRun(s + i, n - i);
+            ascii(s + i, run);
+            i += run;
             continue;
         }
         if (const char32_t c = t.single[b - 0x80]; c != tables::kNoCharacter) {
@@ -218,14 +242,20 @@ Read readUtf8(const unsigned char* s, std::size_t left) {
     return {c, length};
 }
 
-// Calls each(c) for every character of UTF-8 text and bad(length) for every byte that starts no
-// well-formed character.
-template <typename Each, typename Bad>
-void decodeUtf8(std::string_view utf8, Each&& each, Bad&& bad) {
+// Calls each(c) for every character of UTF-8 text, ascii(run, size) for runs of ASCII, and bad()
+// for every byte that starts no well-formed character.
+template <typename Each, typename Ascii, typename Bad>
+void decodeUtf8(std::string_view utf8, Each&& each, Ascii&& ascii, Bad&& bad) {
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     std::size_t i = 0;
     while (i < n) {
+        if (s[i] < 0x80) {
+            const std::size_t run = asciiRun(s + i, n - i);
+            ascii(s + i, run);
+            i += run;
+            continue;
+        }
         const Read r = readUtf8(s + i, n - i);
         if (r.length == 0) {
             bad();
@@ -274,19 +304,31 @@ void decodeUtf16Bytes(std::string_view bytes, Utf16Bytes form, Each&& each, Bad&
     if (bytes.size() % 2) bad();
 }
 
+// Both callbacks of a reader between the Unicode forms, where every character has a place: each
+// character read is put as it is, and each bad piece as one U+FFFD, counted.
+template <typename Put>
+class Replacing {
+  public:
+    Replacing(Put put, std::size_t* invalid) : put_(put), invalid_(invalid) {}
+    std::size_t operator()(Read r) const {
+        put_(r.c);
+        return r.length;
+    }
+    void operator()() const {
+        put_(kReplacement);
+        count(invalid_);
+    }
+
+  private:
+    Put put_;
+    std::size_t* invalid_;
+};
+
 std::string utf16BytesToUtf8(std::string_view bytes, Utf16Bytes form, std::size_t* invalid) {
     std::string out;
     Writer<char> w(out, bytes.size() + bytes.size() / 2);
-    decodeUtf16Bytes(
-        bytes, form,
-        [&](Read r) {
-            putUtf8(w, r.c);
-            return r.length;
-        },
-        [&] {
-            putUtf8(w, kReplacement);
-            count(invalid);
-        });
+    const Replacing write([&](char32_t c) { putUtf8(w, c); }, invalid);
+    decodeUtf16Bytes(bytes, form, write, write);
     w.finish();
     return out;
 }
@@ -294,16 +336,12 @@ std::string utf16BytesToUtf8(std::string_view bytes, Utf16Bytes form, std::size_
 std::string utf8ToUtf16Bytes(std::string_view utf8, Utf16Bytes form, std::size_t* invalid) {
     std::string out;
     Writer<char> w(out, 2 * utf8.size());
-    decodeUtf8(
-        utf8,
-        [&](Read r) {
-            putUtf16Bytes(w, form, r.c);
-            return r.length;
-        },
-        [&] {
-            putUtf16Bytes(w, form, kReplacement);
-            count(invalid);
-        });
+    const Replacing write([&](char32_t c) { putUtf16Bytes(w, form, c); }, invalid);
+    const auto ascii = [&](const unsigned char* run, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k)
+            putUtf16Bytes(w, form, run[k]);
+    };
+    decodeUtf8(utf8, write, ascii, write);
     w.finish();
     return out;
 }
@@ -466,7 +504,9 @@ std::string canonicalName(std::string_view name) {
 std::u16string gbkToUtf16(std::string_view gbk, std::size_t* invalid) {
     std::u16string out;
     Writer<char16_t> w(out, gbk.size());
-    decodeGbk(gbk, invalid, [&](char32_t c) { putUtf16(w, c); });
+    decodeGbk(
+        gbk, invalid, [&](char32_t c) { putUtf16(w, c); },
+        [&](const unsigned char* run, std::size_t size) { w.putAscii(run, size); });
     w.finish();
     return out;
 }
@@ -501,7 +541,9 @@ std::string gbkToUtf8(std::string_view gbk, std::size_t* invalid) {
     if (isAscii(gbk)) return std::string(gbk);
     std::string out;
     Writer<char> w(out, gbk.size() + gbk.size() / 2);
-    decodeGbk(gbk, invalid, [&](char32_t c) { putUtf8(w, c); });
+    decodeGbk(
+        gbk, invalid, [&](char32_t c) { putUtf8(w, c); },
+        [&](const unsigned char* run, std::size_t size) { w.putAscii(run, size); });
     w.finish();
     return out;
 }
@@ -516,11 +558,6 @@ std::string utf8ToGbk(std::string_view utf8, std::size_t* invalid) {
     decodeUtf8(
         utf8,
         [&](Read r) -> std::size_t {
-            if (r.c < 0x80) {
-                w.makeRoom();
-                w.put(static_cast<char>(r.c));
-                return 1;
-            }
             if (const std::uint32_t bytes = gbkBytesOf(t, r.c); bytes != 0) {
                 putGbk(w, bytes);
                 return r.length;
@@ -529,6 +566,7 @@ std::string utf8ToGbk(std::string_view utf8, std::size_t* invalid) {
             count(invalid);
             return 1;
         },
+        [&](const unsigned char* run, std::size_t size) { w.putAscii(run, size); },
         [&] {
             putGbk(w, kReplacementInGbk);
             count(invalid);
@@ -540,16 +578,9 @@ std::string utf8ToGbk(std::string_view utf8, std::size_t* invalid) {
 std::u16string utf8ToUtf16(std::string_view utf8, std::size_t* invalid) {
     std::u16string out;
     Writer<char16_t> w(out, utf8.size());
+    const Replacing write([&](char32_t c) { putUtf16(w, c); }, invalid);
     decodeUtf8(
-        utf8,
-        [&](Read r) {
-            putUtf16(w, r.c);
-            return r.length;
-        },
-        [&] {
-            putUtf16(w, kReplacement);
-            count(invalid);
-        });
+        utf8, write, [&](const unsigned char* run, std::size_t size) { w.putAscii(run, size); }, write);
     w.finish();
     return out;
 }
@@ -557,16 +588,9 @@ std::u16string utf8ToUtf16(std::string_view utf8, std::size_t* invalid) {
 std::string utf16ToUtf8(std::u16string_view text, std::size_t* invalid) {
     std::string out;
     Writer<char> w(out, 2 * text.size());
+    const Replacing write([&](char32_t c) { putUtf8(w, c); }, invalid);
     decodeUtf16(
-        text.size(), [&](std::size_t i) -> char32_t { return text[i]; },
-        [&](Read r) {
-            putUtf8(w, r.c);
-            return r.length;
-        },
-        [&] {
-            putUtf8(w, kReplacement);
-            count(invalid);
-        });
+        text.size(), [&](std::size_t i) -> char32_t { return text[i]; }, write, write);
     w.finish();
     return out;
 }
@@ -587,9 +611,13 @@ bool isValidUtf8(std::string_view s) {
 }
 
 bool readsCleanly(std::string_view gbk) {
+    // Asked of every name and number read from a list; most numbers are plain digits.
+    if (isAscii(gbk)) return true;
     std::size_t invalid = 0;
     bool replacement = false;
-    decodeGbk(gbk, &invalid, [&](char32_t c) { replacement |= c == kReplacement; });
+    decodeGbk(
+        gbk, &invalid, [&](char32_t c) { replacement |= c == kReplacement; },
+        [](const unsigned char*, std::size_t) {});
     return invalid == 0 && !replacement;
 }
 

@@ -125,13 +125,15 @@ std::string candidateName(const std::filesystem::path& folder) {
     return (folder / name).string();
 }
 
-// A folder where anyone may make a file and only its maker may remove it, as /tmp: a link in it
-// may have been planted by another user to send a save or a read elsewhere.
+}  // namespace
+
 bool isSharedFolder(const std::filesystem::path& folder) {
     struct stat info {};
     return ::stat(folder.empty() ? "." : folder.c_str(), &info) == 0 && (info.st_mode & S_ISVTX) &&
            (info.st_mode & S_IWOTH);
 }
+
+namespace {
 
 // The file a link chain ends in, which may not exist yet. ELOOP for a loop; kForeignLink for a link
 // in a shared folder that the process's user did not make. The kernel's own rule (protected
@@ -264,6 +266,8 @@ std::string describeError(int error) {
                    " MiB, more than any contact list";
         case kForeignLink:
             return "a link made by another user in a shared folder";
+        case kForeignFile:
+            return "a file made by another user in a shared folder";
         default:
             return std::strerror(error);
     }
@@ -282,8 +286,8 @@ std::optional<std::string> readStandardInput(int* error) {
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    struct stat first {
-    }, second{};
+    struct stat first {};
+    struct stat second {};
     const bool firstExists = ::stat(a.c_str(), &first) == 0;
     const bool secondExists = ::stat(b.c_str(), &second) == 0;
     if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
@@ -305,6 +309,13 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& requested) {
         }
         if (!S_ISREG(existing.st_mode)) {
             fail(kNotRegularFile);
+            return;
+        }
+        // Anyone may make a file under the name a save will use (split parts are numbered) in a
+        // shared folder; a save must not end up in a file its maker owns. The kernel's own rule
+        // (protected regular files) spares root.
+        if (existing.st_uid != ::geteuid() && isSharedFolder(target_.parent_path())) {
+            fail(kForeignFile);
             return;
         }
         // Replacing by rename needs only the folder to be writable; a file its owner made read-only

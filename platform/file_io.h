@@ -17,9 +17,12 @@ namespace quenlo::file_io {
 //   kTooLarge        more than kReadLimit bytes to read
 //   kForeignLink     a link another user made in a shared folder (sticky and writable by all, as
 //                    /tmp): it may point anywhere its maker likes, so it is never followed
+//   kForeignFile     a file another user made in a shared folder, which a save would replace: its
+//                    maker could read and change what is saved there, so it is left alone
 inline constexpr int kNotRegularFile = -1;
 inline constexpr int kTooLarge = -2;
 inline constexpr int kForeignLink = -3;
+inline constexpr int kForeignFile = -4;
 
 // A short English reason for an error above ("No space left on device", "not a regular file").
 std::string describeError(int error);
@@ -43,6 +46,10 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, in
 // Standard input read to its end, on the same terms as readFile.
 std::optional<std::string> readStandardInput(int* error = nullptr);
 
+// A folder where anyone may make a file and only its maker may remove it, as /tmp: what another
+// user made there is theirs, and a link of theirs may point anywhere.
+bool isSharedFolder(const std::filesystem::path& folder);
+
 // Whether two names lead to the same file: the same device and inode once links are followed, or,
 // for files not made yet, the same place once links and "." and ".." are resolved.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
@@ -51,7 +58,8 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // then renamed over `path`. On failure the previous file at `path`, if any, is left as it was, no
 // temporary file remains and `error` says why. Only a regular file is replaced: a link is followed
 // to the file it points to (which is created when missing) unless another user made it in a
-// shared folder, and a folder, device, pipe or socket is refused untouched. A replaced file keeps its
+// shared folder, and a folder, device, pipe or socket is refused untouched, as is another user's
+// file in a shared folder. A replaced file keeps its
 // permission bits and, where the process may, its owner and group; a new file gets the process's umask. A
 // file that may not be written is refused.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* error = nullptr);

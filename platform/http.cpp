@@ -129,6 +129,8 @@ struct Request::Transfer {
     std::string body;
     bool hasBody = false;
     Timeouts timeouts;
+    // Set by send() from timeouts.total; every later wait ends by it.
+    std::chrono::steady_clock::time_point overallDeadline = std::chrono::steady_clock::time_point::max();
     bool follow = true;
     const std::atomic<bool>* cancel = nullptr;
 
@@ -163,8 +165,9 @@ struct Request::Transfer {
     // deadline passed or the caller cancelled. True when `reached` holds.
     bool driveUntil(const std::function<bool()>& reached, std::chrono::milliseconds timeout) {
         // A timeout of 0 sets no limit; the caller's cancel flag still ends the wait.
-        const auto deadline = timeout.count() == 0 ? std::chrono::steady_clock::time_point::max()
-                                                   : std::chrono::steady_clock::now() + timeout;
+        constexpr auto kNever = std::chrono::steady_clock::time_point::max();
+        const auto deadline = std::min(
+            timeout.count() == 0 ? kNever : std::chrono::steady_clock::now() + timeout, overallDeadline);
         while (!broken) {
             if (reached()) return true;
             if (done) return false;
@@ -182,7 +185,7 @@ struct Request::Transfer {
             if (done) return false;
             // Short waits, so a cancel from another thread is seen promptly.
             int wait = 50;
-            if (timeout.count() != 0) {
+            if (deadline != kNever) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
                 wait = static_cast<int>(std::clamp<long long>(left.count(), 0, 50));
@@ -305,7 +308,7 @@ std::unique_ptr<Request> Request::open(const Connection& connection, std::string
 
 bool Request::setTimeouts(const Timeouts& timeouts) {
     if (timeouts.resolve.count() < 0 || timeouts.connect.count() < 0 || timeouts.send.count() < 0 ||
-        timeouts.receive.count() < 0)
+        timeouts.receive.count() < 0 || timeouts.total.count() < 0)
         return false;
     t_->timeouts = timeouts;
     const long connectMs = static_cast<long>((timeouts.resolve + timeouts.connect).count());
@@ -394,6 +397,7 @@ bool Request::send(std::string_view body) {
     if (!t.headerList && !addHeaders({})) return false;
     if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) return false;
     t.inMulti = true;
+    if (t.timeouts.total.count() > 0) t.overallDeadline = std::chrono::steady_clock::now() + t.timeouts.total;
     const auto& to = t.timeouts;
     const auto limit =
         to.send.count() == 0 ? std::chrono::milliseconds(0) : to.resolve + to.connect + to.send;

@@ -63,6 +63,9 @@ struct Timeouts {
     std::chrono::milliseconds send{30'000};
     // Longest wait for the response, and later for each piece of the body.
     std::chrono::milliseconds receive{30'000};
+    // The whole exchange from send() to the body's end, however the pieces trickle in: a server
+    // sending a byte now and then never passes the limits above.
+    std::chrono::milliseconds total{0};
 };
 
 class Request {

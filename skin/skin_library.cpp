@@ -59,6 +59,10 @@ AttachCode attach(const char* skinPath) {
 
 }  // namespace
 
+// The entry point the program looks up by name.
+extern "C" __attribute__((visibility("default"))) int SkinH_AttachEx(const char* skinPath,
+                                                                     const char* password);
+
 // The password is there for the call's shape: our skin files are not locked, so it is not used.
 extern "C" __attribute__((visibility("default"))) int SkinH_AttachEx(const char* skinPath,
                                                                      const char* password) {

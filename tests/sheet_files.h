@@ -21,8 +21,8 @@ namespace sheet_files {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 
-// A zip archive holding the members, deflated.
-inline std::string zipArchive(const Members& members) {
+// A zip archive holding the members, deflated or (quicker to make, as a fuzz target wants) stored.
+inline std::string zipArchive(const Members& members, bool deflated = true) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -30,7 +30,8 @@ inline std::string zipArchive(const Members& members) {
     zip_t* archive = zip_open_from_source(sink, ZIP_TRUNCATE, &error);
     for (const auto& [name, bytes] : members) {
         zip_source_t* member = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        zip_file_add(archive, name.c_str(), member, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), member, ZIP_FL_ENC_UTF_8);
+        if (!deflated) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     }
     zip_close(archive);
     std::string out;
@@ -67,7 +68,8 @@ inline std::string worksheetXml(std::string_view rows) {
 // An .xlsx workbook of those tabs, with shared strings and styles parts when given and the extra
 // <workbook> children (bookViews, workbookPr) written before its sheets.
 inline std::string xlsxWorkbook(const std::vector<XlsxTab>& tabs, std::string_view sharedStrings = {},
-                                std::string_view styles = {}, std::string_view workbookExtra = {}) {
+                                std::string_view styles = {}, std::string_view workbookExtra = {},
+                                bool deflated = true) {
     Members members;
     members.push_back({"_rels/.rels",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
@@ -103,7 +105,7 @@ inline std::string xlsxWorkbook(const std::vector<XlsxTab>& tabs, std::string_vi
     }
     members.push_back({"xl/workbook.xml", workbook + "</sheets></workbook>"});
     members.push_back({"xl/_rels/workbook.xml.rels", rels + "</Relationships>"});
-    return zipArchive(members);
+    return zipArchive(members, deflated);
 }
 
 // An OLE2 compound file holding the streams at its root.

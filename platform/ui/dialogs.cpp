@@ -59,8 +59,9 @@ QString extensionOf(const QString& pattern) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-QString defaultSuffix(const std::vector<Filter>& filters) {
-    return filters.empty() ? QString() : extensionOf(filters.front().patterns.front());
+QString defaultSuffix(const std::vector<Filter>& filters, std::size_t index = 0) {
+    if (filters.empty()) return QString();
+    return extensionOf(filters[index < filters.size() ? index : 0].patterns.front());
 }
 
 std::filesystem::path withSuffix(std::filesystem::path file, const QString& suffix) {
@@ -93,9 +94,9 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
                                                      std::string_view title,
                                                      const std::filesystem::path& start) {
     const std::vector<Filter> filters = parseFilter(filter);
-    const QString suffix = mode == FileDialogMode::Save ? defaultSuffix(filters) : QString();
+    const std::size_t startFilter = std::exchange(startFilter_, 0);
+    selectedFilter_ = startFilter < filters.size() ? startFilter : 0;
     const std::filesystem::path suggested = std::exchange(suggestedName_, {});
-    const std::size_t selected = std::exchange(selectedFilter_, 0);
     // Whatever the user chose, the next dialog opens where this one ended.
     const auto chosen = [this](std::optional<std::filesystem::path> file) {
         if (file && file->has_parent_path()) setFolder(file->parent_path());
@@ -107,24 +108,35 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
         s.shown.push_back(
             {mode == FileDialogMode::Open ? testing::DialogKind::OpenFile : testing::DialogKind::SaveFile,
              std::string(title), std::string(filter), MessageIcon::None, MessageButtons::Ok, start, folder_,
-             suggested, selected});
+             suggested, selectedFilter_});
+        if (const auto picked = std::exchange(s.filter, std::nullopt); picked && *picked < filters.size())
+            selectedFilter_ = *picked;
         if (s.files.empty()) return std::nullopt;
         std::optional<std::filesystem::path> file = std::move(s.files.front());
         s.files.pop_front();
-        if (file) *file = withSuffix(*file, suffix);
+        if (file && mode == FileDialogMode::Save)
+            *file = withSuffix(*file, defaultSuffix(filters, selectedFilter_));
         return chosen(std::move(file));
     }
 
+    const QString suffix = mode == FileDialogMode::Save ? defaultSuffix(filters, selectedFilter_) : QString();
     QFileDialog dialog(owner_.widget(), text::toQString(title));
     if (!folder_.empty()) dialog.setDirectory(QString::fromStdString(folder_.string()));
 
     dialog.setAcceptMode(mode == FileDialogMode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(mode == FileDialogMode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    const QStringList nameFilters = qtFilters(filters);
-    dialog.setNameFilters(nameFilters);
-    if (selected < static_cast<std::size_t>(nameFilters.size()))
-        dialog.selectNameFilter(nameFilters[static_cast<qsizetype>(selected)]);
+    const QStringList names = qtFilters(filters);
+    dialog.setNameFilters(names);
+    if (selectedFilter_ < static_cast<std::size_t>(names.size()))
+        dialog.selectNameFilter(names[static_cast<qsizetype>(selectedFilter_)]);
     dialog.setDefaultSuffix(suffix);
+    // The extension added to a typed name follows the filter the user picks.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& name) {
+        const qsizetype index = names.indexOf(name);
+        if (index < 0) return;
+        selectedFilter_ = static_cast<std::size_t>(index);
+        if (mode == FileDialogMode::Save) dialog.setDefaultSuffix(defaultSuffix(filters, selectedFilter_));
+    });
     if (!start.empty())
         dialog.selectFile(QString::fromStdString(start.string()));
     else if (!suggested.empty())
@@ -134,15 +146,61 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (const qsizetype index = names.indexOf(dialog.selectedNameFilter()); index >= 0)
+        selectedFilter_ = static_cast<std::size_t>(index);
     return chosen(std::filesystem::path(dialog.selectedFiles().front().toStdString()));
+}
+
+std::vector<std::filesystem::path> FileDialog::askFiles(std::string_view filter, std::string_view title) {
+    const std::vector<Filter> filters = parseFilter(filter);
+    startFilter_ = 0;
+    selectedFilter_ = 0;
+    const auto chosen = [this](std::vector<std::filesystem::path> files) {
+        if (!files.empty() && files.front().has_parent_path()) setFolder(files.front().parent_path());
+        return files;
+    };
+    Script& s = script();
+    if (s.on) {
+        s.shown.push_back({testing::DialogKind::OpenFile,
+                           std::string(title),
+                           std::string(filter),
+                           MessageIcon::None,
+                           MessageButtons::Ok,
+                           {},
+                           folder_,
+                           {},
+                           0});
+        if (!s.fileLists.empty()) {
+            std::vector<std::filesystem::path> files = std::move(s.fileLists.front());
+            s.fileLists.pop_front();
+            return chosen(std::move(files));
+        }
+        if (s.files.empty()) return {};
+        std::optional<std::filesystem::path> file = std::move(s.files.front());
+        s.files.pop_front();
+        return file ? chosen({*file}) : std::vector<std::filesystem::path>();
+    }
+
+    QFileDialog dialog(owner_.widget(), text::toQString(title));
+    if (!folder_.empty()) dialog.setDirectory(QString::fromStdString(folder_.string()));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(qtFilters(filters));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    std::vector<std::filesystem::path> files;
+    for (const QString& file : dialog.selectedFiles())
+        files.emplace_back(file.toStdString());
+    return chosen(std::move(files));
+}
+
+void FileDialog::selectFilter(std::size_t index) {
+    startFilter_ = index;
 }
 
 void FileDialog::suggestName(std::filesystem::path name) {
     suggestedName_ = std::move(name).filename();
-}
-
-void FileDialog::selectFilter(std::size_t index) {
-    selectedFilter_ = index;
 }
 
 void FileDialog::setFolder(std::filesystem::path folder) {
@@ -160,8 +218,15 @@ MessageAnswer Window::showMessage(std::string_view title, std::string_view text,
     const MessageAnswer fallback = buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     Script& s = script();
     if (s.on) {
-        s.shown.push_back(
-            {testing::DialogKind::Message, std::string(title), std::string(text), icon, buttons, {}, {}, {}});
+        s.shown.push_back({testing::DialogKind::Message,
+                           std::string(title),
+                           std::string(text),
+                           icon,
+                           buttons,
+                           {},
+                           {},
+                           {},
+                           0});
         if (s.answers.empty()) return fallback;
         const MessageAnswer answer = s.answers.front();
         s.answers.pop_front();
@@ -209,6 +274,12 @@ void setNextAnswer(MessageAnswer answer) {
 void setNextFile(std::optional<std::filesystem::path> file) {
     script().files.push_back(std::move(file));
 }
+void setNextFiles(std::vector<std::filesystem::path> files) {
+    script().fileLists.push_back(std::move(files));
+}
+void setNextFilter(std::size_t index) {
+    script().filter = index;
+}
 void setNextPreviewAction(PreviewAction action) {
     script().previews.push_back(std::move(action));
 }
@@ -219,7 +290,8 @@ void clearShownDialogs() {
     script().shown.clear();
 }
 int unusedAnswers() {
-    return static_cast<int>(script().answers.size() + script().files.size() + script().previews.size());
+    return static_cast<int>(script().answers.size() + script().files.size() + script().fileLists.size() +
+                            script().previews.size());
 }
 
 std::vector<std::string> platformFilters(std::string_view filter) {

@@ -14,11 +14,16 @@ QComboBox* comboOf(const VisibleControl& control) {
     return static_cast<QComboBox*>(control.widget());
 }
 
-// The box is as narrow as the buttons beside it, so its tooltip carries the whole chosen text.
+// The box is as narrow as the buttons beside it, so its tooltip and its description carry the
+// whole text of the choice, where the caption may be a short form of it.
 void showChoiceInToolTip(QComboBox* combo) {
     QString tip = combo->accessibleName();
-    if (combo->currentIndex() >= 0) tip += QStringLiteral("\uFF1A") + combo->currentText();
+    if (combo->currentIndex() >= 0) {
+        const QVariant whole = combo->currentData(Qt::ToolTipRole);
+        tip += QStringLiteral("\uFF1A") + (whole.isValid() ? whole.toString() : combo->currentText());
+    }
     combo->setToolTip(tip);
+    combo->setAccessibleDescription(tip);
 }
 
 }  // namespace
@@ -35,12 +40,16 @@ QWidget* createDropDownWidget(QWidget* parent) {
 
 }  // namespace detail
 
-void DropDownList::setItems(const std::vector<std::string>& gbkItems) {
+void DropDownList::setItems(const std::vector<std::string>& gbkItems,
+                            const std::vector<std::string>& gbkDescriptions) {
     QComboBox* combo = comboOf(*this);
     const QSignalBlocker quiet(combo);
     combo->clear();
-    for (const auto& item : gbkItems)
-        combo->addItem(text::toQString(item));
+    for (std::size_t i = 0; i < gbkItems.size(); ++i) {
+        combo->addItem(text::toQString(gbkItems[i]));
+        if (i < gbkDescriptions.size())
+            combo->setItemData(static_cast<int>(i), text::toQString(gbkDescriptions[i]), Qt::ToolTipRole);
+    }
     combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth());
     showChoiceInToolTip(combo);
 }

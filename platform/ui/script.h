@@ -15,6 +15,8 @@ struct Script {
     bool on = false;
     std::deque<MessageAnswer> answers;
     std::deque<std::optional<std::filesystem::path>> files;
+    std::deque<std::vector<std::filesystem::path>> fileLists;
+    std::optional<std::size_t> filter;
     std::deque<testing::PreviewAction> previews;
     std::vector<testing::ShownDialog> shown;
 };

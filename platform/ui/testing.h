@@ -26,7 +26,7 @@ struct ShownDialog {
     std::filesystem::path start;          // the file a file dialog proposed
     std::filesystem::path folder;         // a file dialog's folder when it opened
     std::filesystem::path suggestedName;  // and the name it offered
-    std::size_t selectedFilter = 0;       // and the filter it showed first
+    std::size_t filter = 0;               // the filter it started with, by its place
 };
 
 // From now on no message box or file dialog is shown; each takes the next scripted answer of its
@@ -40,6 +40,12 @@ void setNextAnswer(MessageAnswer answer);
 // Queues the file the next file dialog returns as if the user had typed it; nothing means
 // cancelled.
 void setNextFile(std::optional<std::filesystem::path> file);
+// Queues the files the next dialog that asks for several returns; such a dialog takes a queued single
+// file when there are no lists queued.
+void setNextFiles(std::vector<std::filesystem::path> files);
+// Makes the next dialog that asks for one file end with the filter at `index` chosen, as if the user
+// had picked it; without this a dialog ends with the filter it started with.
+void setNextFilter(std::size_t index);
 
 // What the next import preview does while it is open, on the real dialog: find its controls by
 // name, change them, press 确定 or 取消. A preview without an action, or left open by it, is

@@ -21,6 +21,8 @@ class QWidget;
 // runs on the thread that created the Application, except runOnUiThread.
 namespace quenlo::ui {
 
+class PreparedText;
+
 struct Rect {
     int x = 0;
     int y = 0;
@@ -162,6 +164,11 @@ class EditBox : public VisibleControl {
     // A long text for a multi-line box is laid out on a worker thread: until it is in place the
     // window keeps painting, takes no input and runs its timers and posted work.
     void setText(std::string_view gbk) override;
+    // Puts a text laid out off the window's thread (background_work.h) into the box at once, as
+    // setText would put it there.
+    void setPreparedText(PreparedText text);
+    // Whether the box holds no character at all; costs nothing however long its text.
+    bool isEmpty() const;
     // Raised after every change of the text, typed, pasted or set by setText.
     void onTextChanged(std::function<void()> handler);
 
@@ -203,11 +210,15 @@ class PictureButton : public VisibleControl {
 };
 
 // The caption is the list's name for screen readers and its tooltip; the items are the choices.
+// The tooltip and the description name the list and the whole text of the current choice.
 class DropDownList : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
 
-    void setItems(const std::vector<std::string>& gbkItems);
+    // `gbkDescriptions`, where given, are the whole texts of items whose captions are short forms;
+    // each is the item's tooltip in the open list.
+    void setItems(const std::vector<std::string>& gbkItems,
+                  const std::vector<std::string>& gbkDescriptions = {});
     // The chosen item's position, -1 when the list is empty.
     int selectedIndex() const;
     // Chooses an item without raising the change; an index out of range is ignored.
@@ -254,11 +265,18 @@ class FileDialog : public Control {
                                              std::string_view title = {},
                                              const std::filesystem::path& start = {});
 
+    // Asks for one or more existing files in open mode, in the order the dialog gives them. Empty
+    // when the user cancelled.
+    std::vector<std::filesystem::path> askFiles(std::string_view filter, std::string_view title = {});
+
+    // The filter the next dialog starts with, by its place in the filter text (0 for the first);
+    // a save dialog then adds that filter's extension to a name typed without one. Used once.
+    void selectFilter(std::size_t index);
+    // The filter chosen when the last dialog was accepted, by its place in the filter text.
+    std::size_t selectedFilter() const { return selectedFilter_; }
+
     // The name the next dialog offers, such as "通讯录.vcf"; a file name, not a path.
     void suggestName(std::filesystem::path name);
-    // The filter the next dialog shows first, counted from 0 in the filter text (used once); the
-    // first one otherwise.
-    void selectFilter(std::size_t index);
     // Where the next dialog opens: the folder of the file last chosen, or of a file the user opened
     // otherwise (passed on the command line, dropped). Empty before either: the working folder.
     const std::filesystem::path& folder() const { return folder_; }
@@ -270,6 +288,7 @@ class FileDialog : public Control {
     Window& owner_;
     std::filesystem::path folder_;
     std::filesystem::path suggestedName_;
+    std::size_t startFilter_ = 0;
     std::size_t selectedFilter_ = 0;
     std::function<void(const std::filesystem::path&)> folderChanged_;
 };

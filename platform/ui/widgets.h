@@ -15,6 +15,10 @@
 
 namespace quenlo::ui::detail {
 
+// How many times a box's text was set from code (EditBox::setText), kept on the box's widget: each
+// such set starts the box's history afresh.
+inline constexpr char kTextsSetProperty[] = "quenloTextsSet";
+
 // Lets the accessibility tree know our own widgets (accessible.cpp); once per process.
 void installAccessibleFactories();
 

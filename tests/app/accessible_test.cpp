@@ -33,7 +33,8 @@ const Expected kExpected[] = {
     {"编辑框_手机号", QAccessible::EditableText, "手机号-一行一个手机号"},
     {"编辑框_vcf代码区", QAccessible::EditableText, "VCF代码显示区"},
     {"编辑框_号码数量", QAccessible::EditableText, "当前号码数量"},
-    {"组合框_导出格式", QAccessible::ComboBox, "通用/安卓 (vCard 2.1)"},  // its current choice
+    {"组合框_导出格式", QAccessible::ComboBox, "通用/安卓 2.1"},  // its current choice
+    {"标签_导出格式", QAccessible::StaticText, "导出格式"},
     {"标签1", QAccessible::StaticText, "当前号码数量"},
     {"按钮_访问官网", QAccessible::Button, "访问官网"},
     {"按钮_查看CSV标准格式", QAccessible::Button, "看CSV标准格式"},
@@ -84,7 +85,7 @@ TEST(MainWindowAccessible, NoVisibleControlIsNameless) {
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
         ++named;
     }
-    EXPECT_EQ(named, 25);
+    EXPECT_EQ(named, 26);
 }
 
 TEST(MainWindowAccessible, TheNoticeIsNamedByTheTextItShows) {
@@ -99,7 +100,7 @@ TEST(MainWindowAccessible, TheNoticeIsNamedByTheTextItShows) {
 TEST(MainWindowAccessible, TheBoxesAndTheListDescribeWhatGoesIntoThem) {
     MainWindow window;
     EXPECT_EQ(accessibleText(window, "组合框_导出格式", QAccessible::Description).toStdString(),
-              "导出格式：生成和导出的VCF代码适用的手机");
+              "导出格式：通用/安卓 (vCard 2.1)");
     EXPECT_EQ(accessibleText(window, "编辑框_姓名", QAccessible::Description).toStdString(),
               "每行一个姓名，与手机号按行配对");
     EXPECT_EQ(accessibleText(window, "编辑框_手机号", QAccessible::Description).toStdString(),

@@ -24,6 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/shell.h"
 #include "platform/ui/testing.h"
+#include "scratch_folder.h"
 #include "test_paths.h"
 
 namespace quenlo::app {
@@ -38,13 +39,12 @@ using ui::testing::ShownDialog;
 constexpr const char* kOpenContactTable =
     "open CSV文件(*.csv)|*.csv|CSV和Excel表格(*.csv *.xlsx *.xls)|*.csv;*.xlsx;*.xls|"
     "Excel表格(*.xlsx *.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*";
+// The target of VCF to CSV: the contact CSV file first, then the sheet and every field as CSV.
+constexpr const char* kSaveVcfToCsv =
+    "save CSV文件(*.csv)|*.csv|Excel表格(*.xlsx)|*.xlsx|CSV文件，全部字段(UTF-8)(*.csv)|*.csv";
 
 std::string sheetFixture(const char* name) {
     return file_io::readFile(std::string(QUENLO_TEST_DATA_DIR) + "/sheets/" + name).value_or("");
-}
-
-std::string utf8(std::string_view gbkText) {
-    return codepage::gbkToUtf8(gbkText);
 }
 
 // One dialog as a line that reads like what the user saw: "提示: 保存成功！ [information]",
@@ -120,16 +120,11 @@ class Commands : public ::testing::Test {
     void SetUp() override {
         ui::testing::scriptDialogs();
         shell::testing::startRecording();
-        std::string pattern = (fs::temp_directory_path() / "quenlo-commands-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
     }
 
     void TearDown() override {
         ui::testing::stopScriptingDialogs();
         shell::testing::stopRecording();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     void fill(const Boxes& boxes) {
@@ -156,7 +151,8 @@ class Commands : public ::testing::Test {
     fs::path unwritable(const char* name) { return writeFile("not-a-folder", "x") / name; }
 
     MainWindow window_;
-    fs::path folder_;
+    ScratchFolder scratch_{"commands"};
+    const fs::path folder_ = scratch_.path();
 };
 
 // ---- The list commands, one row per path through them.
@@ -201,14 +197,16 @@ const CommandCase kCommandCases[] = {
      &MainWindow::按钮_生成VCF,
      {"张三\r\n李四\r\n王五", "13800000001\r\n13800000002", "old"},
      {},
-     {"提示: 姓名与手机号码数量要保持一致！ [warning]"},
+     {"提示: 姓名与手机号码数量要保持一致！\n姓名 3 个，手机号 2 个；第 3 行只有姓名 [warning]"},
      {"张三\r\n李四\r\n王五", "13800000001\r\n13800000002", "old"},
      "2"},
     {"generate replaces the code, blank lines and blanks around entries do not count",
      &MainWindow::按钮_生成VCF,
      {"Ann\r\n\r\n  Bob \r\n", "13800000001\r\n\t13800000002\r\n\r\n", "old"},
      {},
-     {"提示: 生成VCF代码成功！ [information]"},
+     {"提示: 生成VCF代码成功！ [information]",
+      "提示: 有 2 行需要检查：\r\n第 2 行：姓名是空行，之后的姓名与号码错开配对\r\n"
+      "第 3 行：号码是空行，之后的姓名与号码错开配对 [warning]"},
      {"Ann\r\n\r\n  Bob \r\n", "13800000001\r\n\t13800000002\r\n\r\n", kAnnBob},
      "2"},
     {"export without code opens no dialog",
@@ -326,10 +324,15 @@ TEST_F(Commands, RandomNamesGiveEveryNumberADistinctNameOfFiveCapitals) {
     }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 
-    // The names fit the numbers, so generation goes through.
+    // The names fit the numbers, so generation goes through; the blank line among the numbers is
+    // worth a look, since the name on that line goes with the next number.
     ui::testing::clearShownDialogs();
     window_.按钮_生成VCF->click();
-    EXPECT_EQ(shownDialogs(), std::vector<std::string>{"提示: 生成VCF代码成功！ [information]"});
+    EXPECT_EQ(shownDialogs(),
+              (std::vector<std::string>{
+                  "提示: 生成VCF代码成功！ [information]",
+                  "提示: 有 2 行需要检查：\r\n第 2 行：号码是空行，之后的姓名与号码错开配对\r\n"
+                  "第 5 行：姓名是空行，之后的姓名与号码错开配对 [warning]"}));
 }
 
 TEST(RandomNames, StayDistinctAcrossALongListAndFollowTheirSeed) {
@@ -442,7 +445,7 @@ TEST_F(Commands, CsvToVcfOfTheSampleFillsTheCodeBoxWithItsSeventeenContacts) {
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{kOpenContactTable, "提示: 转换成功！ [information]"}));
     // CSV files and spreadsheets are shown together, the CSV filter stays first.
-    EXPECT_EQ(ui::testing::shownDialogs().front().selectedFilter, 1u);
+    EXPECT_EQ(ui::testing::shownDialogs().front().filter, 1u);
     const std::string code = window_.编辑框_vcf代码区->text();
     const std::vector<Contact> expected = parseCsvFile(SampleCsvText).contacts;
     ASSERT_EQ(expected.size(), 17u);
@@ -568,8 +571,8 @@ TEST_F(Commands, VcfToCsvReportsCardsWithoutANumberAfterSuccess) {
 
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{
-                  "open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]",
-                  "提示: 有 1 行没有转换或号码已损坏：\r\n第 13 行：没有号码\r\n\r\n"
+                  "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换成功！ [information]",
+                  "提示: 有 1 行没有转换或号码已损坏：\r\nCy：没有号码（第 13 行）\r\n\r\n"
                   "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]",
                   "save CSV文件(*.csv)|*.csv", "提示: 保存失败！\n路径中有一项不是文件夹 [warning]"}));
     EXPECT_EQ(bytesOf(folder_ / "out.csv"),
@@ -616,8 +619,7 @@ TEST_F(Commands, VcfToCsvCancelledAtTheTargetWritesNothing) {
 
     window_.按钮_VCF转CSV->click();
 
-    EXPECT_EQ(shownDialogs(),
-              (std::vector<std::string>{"open VCF文件(*.vcf)|*.vcf", "save CSV文件(*.csv)|*.csv"}));
+    EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
@@ -632,12 +634,9 @@ TEST_F(Commands, VcfToCsvThatCannotWriteFailsAndLeavesTheOldFileAsItWas) {
     ui::testing::setNextFile(existing);
     window_.按钮_VCF转CSV->click();
 
-    const std::vector<std::string> twice{"open VCF文件(*.vcf)|*.vcf",
-                                         "save CSV文件(*.csv)|*.csv",
-                                         "提示: 转换失败！\n路径中有一项不是文件夹 [warning]",
-                                         "open VCF文件(*.vcf)|*.vcf",
-                                         "save CSV文件(*.csv)|*.csv",
-                                         "提示: 转换失败！\n磁盘空间不足 [warning]"};
+    const std::vector<std::string> twice{
+        "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换失败！\n路径中有一项不是文件夹 [warning]",
+        "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换失败！\n磁盘空间不足 [warning]"};
     EXPECT_EQ(shownDialogs(), twice);
     EXPECT_EQ(bytesOf(existing), "the user's own sheet");
 }
@@ -745,7 +744,7 @@ TEST_F(Commands, TypedNamesAndNumbersAreGeneratedExportedAndConvertedBackToCsv) 
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{"提示: 生成VCF代码成功！ [information]", "save VCF文件(*.vcf)|*.vcf",
                                         "提示: 保存成功！ [information]", "open VCF文件(*.vcf)|*.vcf",
-                                        "save CSV文件(*.csv)|*.csv", "提示: 转换成功！ [information]"}));
+                                        kSaveVcfToCsv, "提示: 转换成功！ [information]"}));
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ TEST_F(ExportTarget, OffersTheThreeTargetsWithTheOriginalRecordFirst) {
     std::vector<std::string> items;
     for (int i = 0; i < list->count(); ++i)
         items.push_back(list->itemText(i).toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{"通用/安卓 (vCard 2.1)", "安卓 (vCard 2.1，不写生日)",
-                                               "苹果/iCloud (vCard 3.0)"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"通用/安卓 2.1", "安卓 无生日", "苹果 3.0"}));
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_EQ(window.组合框_导出格式->text(), gbk("导出格式"));
     EXPECT_EQ(list->accessibleName(), QString::fromUtf8("导出格式"));

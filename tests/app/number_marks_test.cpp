@@ -24,10 +24,6 @@ namespace {
 
 using testing::widgetNamed;
 
-std::string utf8(std::string_view gbkText) {
-    return codepage::gbkToUtf8(gbkText);
-}
-
 class NumberBox : public ::testing::Test {
   protected:
     void SetUp() override {

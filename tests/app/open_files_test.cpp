@@ -30,10 +30,6 @@ using ui::testing::ShownDialog;
 
 const fs::path kData = QUENLO_TEST_DATA_DIR;
 
-std::string utf8(std::string_view gbkText) {
-    return codepage::gbkToUtf8(gbkText);
-}
-
 std::string bytesOf(const fs::path& file) {
     return file_io::readFile(file).value_or("<unreadable>");
 }

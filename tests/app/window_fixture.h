@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
+#include "scratch_folder.h"
 
 namespace quenlo::app::testing {
 
@@ -22,11 +23,9 @@ namespace quenlo::app::testing {
 class ApplicationEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        configFolder_ = std::filesystem::temp_directory_path() / "quenlo-test-config-XXXXXX";
-        std::string folder = configFolder_.string();
-        if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a config folder");
-        configFolder_ = folder;
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        config_ = std::make_unique<ScratchFolder>("test-config");
+        configFolder_ = config_->path();
+        ::setenv("XDG_CONFIG_HOME", configFolder_.c_str(), 1);
         static int argc = 1;
         static char name[] = "quenlo_tests";
         static char* argv[] = {name, nullptr};
@@ -34,13 +33,13 @@ class ApplicationEnvironment : public ::testing::Environment {
     }
     void TearDown() override {
         app_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(configFolder_, ignored);
+        config_.reset();
     }
 
     static const std::filesystem::path& configFolder() { return configFolder_; }
 
   private:
+    std::unique_ptr<ScratchFolder> config_;
     std::unique_ptr<ui::Application> app_;
     static inline std::filesystem::path configFolder_;
 };
@@ -63,17 +62,11 @@ class ScratchWindowTest : public ::testing::Test {
         std::error_code ignored;
         std::filesystem::remove_all(ApplicationEnvironment::configFolder() / "quenlo", ignored);
         ui::testing::scriptDialogs();
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenlo-scratch-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
     }
-    void TearDown() override {
-        ui::testing::stopScriptingDialogs();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    void TearDown() override { ui::testing::stopScriptingDialogs(); }
 
-    std::filesystem::path folder_;
+    ScratchFolder scratch_;
+    const std::filesystem::path folder_ = scratch_.path();
 };
 
 }  // namespace quenlo::app::testing

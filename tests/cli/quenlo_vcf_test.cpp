@@ -15,6 +15,7 @@
 #include "gbk.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "scratch_folder.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
@@ -39,12 +40,8 @@ std::string quoted(const std::string& arg) {
 
 class QuenloVcf : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quenlo_vcf_cli_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    ScratchFolder scratch_{"vcf-cli"};
+    const fs::path dir_ = scratch_.path();
 
     fs::path file(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
@@ -74,8 +71,6 @@ class QuenloVcf : public ::testing::Test {
     std::size_t fileCount() const {
         return std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
     }
-
-    fs::path dir_;
 };
 
 std::string fixture(const std::string& name) {
@@ -458,6 +453,7 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     // Sparse: past the size limit without taking the disk space, refused before any of it is read.
     const fs::path huge = file("huge.csv", "");
     ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(quenlo::file_io::kReadLimit + 1)), 0);
+    file("chinese-numbers.txt", gbk("１３８００１３８０００\r\n\r\n13800138000转123\r\r\n1.38E+10\n"));
     file("numbers.csv", gbk("h,p\r\na,１３８００１３８０００\r\nb,13800138000转123\r\n"));
     struct Case {
         const char* what;
@@ -493,6 +489,13 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
          {"csv2vcf", "huge.csv", "-o", "h.vcf"},
          1,
          "quenlo-vcf: cannot read huge.csv: larger than 1024 MiB, more than any contact list\n"},
+        {"paired numbers a phone cannot read whole, named with their lines",
+         {"generate", "n.txt", "chinese-numbers.txt", "-o", "g.vcf"},
+         0,
+         gbk("quenlo-vcf: chinese-numbers.txt:3: 13800138000转123: characters a phone cannot read in the "
+             "number, left out of it\n"
+             "quenlo-vcf: chinese-numbers.txt:5: 1.38E+10: number turned into scientific notation by a "
+             "spreadsheet, digits lost\n")},
         {"numbers in full-width digits and with a Chinese character",
          {"csv2vcf", "numbers.csv", "-o", "t.vcf"},
          0,

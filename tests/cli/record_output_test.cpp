@@ -13,6 +13,7 @@
 
 #include "formats/vcard.h"
 #include "platform/file_io.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 using quenlo::Contact;
@@ -25,15 +26,9 @@ namespace {
 
 class RecordOutputTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenlo-output-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
     void TearDown() override {
         quenlo::file_io::testing::failNextWrites(0);
         quenlo::file_io::testing::failRename(0);
-        fs::remove_all(dir_);
     }
 
     std::set<std::string> files() const {
@@ -46,7 +41,8 @@ class RecordOutputTest : public ::testing::Test {
         return quenlo::file_io::readFile(dir_ / name).value_or("<unreadable>");
     }
 
-    fs::path dir_;
+    ScratchFolder scratch_{"output"};
+    const fs::path dir_ = scratch_.path();
 };
 
 std::vector<Contact> contacts(std::size_t count) {
@@ -124,6 +120,39 @@ TEST_F(RecordOutputTest, ASplitThatFailsPartWayKeepsTheFilesBefore) {
     EXPECT_EQ(written.str(), (dir_ / "out-001.vcf").string() + "\n");
     EXPECT_EQ(files(), std::set<std::string>{"out-001.vcf"});
     EXPECT_EQ(bytesOf("out-001.vcf"), quenlo::formatVcfCode(std::span(list).first(2), VcardTarget::Vcard30));
+}
+
+// In a shared folder (sticky and writable by all, as /tmp) a file another user made under a part's
+// name is theirs: a split output neither replaces it nor removes it as an older part.
+TEST_F(RecordOutputTest, SplitInASharedFolderLeavesOtherUsersFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    fs::permissions(dir_, fs::perms::all | fs::perms::sticky_bit);
+    for (const char* name : {"out-003.vcf", "out-004.vcf"})
+        ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / name, "older"));
+    ASSERT_EQ(::chown((dir_ / "out-004.vcf").c_str(), 65534, 65534), 0);
+    std::ostringstream written;
+    RecordOutput out(dir_ / "out.vcf", VcardTarget::Vcard21, 1, written);
+    for (const Contact& c : contacts(2))
+        out.add(c.name, c.number);
+    out.commit();
+    EXPECT_EQ(files(), (std::set<std::string>{"out-001.vcf", "out-002.vcf", "out-004.vcf"}));
+    EXPECT_EQ(bytesOf("out-004.vcf"), "older");
+
+    ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / "planted.vcf", "theirs"));
+    ASSERT_EQ(::chown((dir_ / "planted.vcf").c_str(), 65534, 65534), 0);
+    fs::rename(dir_ / "planted.vcf", dir_ / "out-002.vcf");
+    RecordOutput again(dir_ / "out.vcf", VcardTarget::Vcard21, 1, written);
+    std::string message;
+    try {
+        for (const Contact& c : contacts(2))
+            again.add(c.name, c.number);
+        again.commit();
+    } catch (const OutputFailure& failure) {
+        message = failure.what();
+    }
+    EXPECT_EQ(message, "cannot write " + (dir_ / "out-002.vcf").string() +
+                           ": a file made by another user in a shared folder (1 file written before it)");
+    EXPECT_EQ(bytesOf("out-002.vcf"), "theirs");
 }
 
 TEST(PartName, NumbersBeforeTheExtension) {

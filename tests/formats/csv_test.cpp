@@ -11,6 +11,7 @@
 #include "formats/test_text.h"
 #include "formats/vcard.h"
 #include "platform/file_io.h"
+#include "scratch_folder.h"
 
 using quenlo::Contact;
 using quenlo::ReadProblem;
@@ -197,13 +198,8 @@ TEST(CsvConversion, FailsWhenThereIsNothingToConvert) {
 
 class SampleFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quenlo_sample_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    ScratchFolder scratch_{"sample"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(SampleFile, WritesAndReplacesTheSampleFile) {

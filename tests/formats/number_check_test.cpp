@@ -131,7 +131,9 @@ TEST(NumberCheck, TelValueIsAsciiAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(quenlo::telValue(c.number), c.value);
+        std::string value = "TEL:";
+        quenlo::appendTelValue(value, c.number);
+        EXPECT_EQ(value, "TEL:" + c.value);
         EXPECT_EQ(quenlo::numberDamage(c.number), c.damage);
     }
 }

@@ -43,8 +43,9 @@ TEST(NumberFormat, CodesAsUsersWriteThem) {
         {"h:mm", NumberShape::Time},
         {"mm:ss", NumberShape::Time},
         {"h:mm AM/PM", NumberShape::Time},
-        {"[h]:mm:ss", NumberShape::Time},
-        {"[Red][h]", NumberShape::Time},
+        {"[h]:mm:ss", NumberShape::Duration},
+        {"[Red][h]", NumberShape::Duration},
+        {"[mm]:ss", NumberShape::Duration},
         {"yyyy-mm-dd hh:mm:ss", NumberShape::DateTime},
         {"m/d/yyyy h:mm", NumberShape::DateTime},
         {"0;\"yyyy\"", NumberShape::Number},  // only the first section counts
@@ -75,6 +76,8 @@ TEST(NumberFormat, NumbersInEachShape) {
         {-1, NumberShape::Date, false, "-1"},
         {0, NumberShape::Date, true, "1904-01-01"},
         {42735, NumberShape::Date, true, "2021-01-01"},
+        {1.5, NumberShape::Duration, false, "36:00:00"},
+        {0.0001, NumberShape::Duration, false, "00:00:09"},
         {13800138000, NumberShape::Number, false, "13800138000"},
         {3.5, NumberShape::Number, true, "3.5"},
     };

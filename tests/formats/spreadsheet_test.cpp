@@ -13,6 +13,7 @@
 #include "formats/test_text.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "scratch_folder.h"
 #include "sheet_files.h"
 #include "test_paths.h"
 
@@ -86,8 +87,7 @@ TEST(Spreadsheet, XlsFirstWorksheetReadsAsItsCsvWould) {
 
 // What another program's writer makes, shared strings and (in constant memory) inline strings.
 TEST(Spreadsheet, ReadsWhatLibxlsxwriterWrites) {
-    const fs::path folder = fs::temp_directory_path() / ("quenlo-sheet-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const ScratchFolder folder("sheet");
     for (const bool constantMemory : {false, true}) {
         SCOPED_TRACE(constantMemory ? "inline strings" : "shared strings");
         const std::string path = (folder / "written.xlsx").string();
@@ -112,7 +112,6 @@ TEST(Spreadsheet, ReadsWhatLibxlsxwriterWrites) {
                   inGbk({{"张三", "13800138000"}, {"𠮷田", "013800138001"}, {"Bob", "13800138002"}}));
         EXPECT_EQ(result.problems, std::vector<ReadProblem>{});
     }
-    fs::remove_all(folder);
 }
 
 TEST(Spreadsheet, NumberCellsAreWrittenAsPeopleTypedThem) {

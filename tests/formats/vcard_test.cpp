@@ -106,6 +106,19 @@ TEST(VcardRecord, NumbersAreWrittenInAscii) {
         EXPECT_EQ(quenlo::formatVcardRecord(contact, quenlo::VcardTarget::Vcard30),
                   "BEGIN:VCARD\r\nVERSION:3.0\r\nN:a;;;;\r\nFN:a\r\nTEL;TYPE=CELL:" + c.value +
                       "\r\nEND:VCARD\r\n");
+        // Every number of a card with more fields too.
+        quenlo::Card card;
+        card.name = "a";
+        card.phones = {{quenlo::PhoneKind::Home, gbk(c.number)}};
+        for (const auto& named : quenlo::vcardTargetNames()) {
+            SCOPED_TRACE(named.name);
+            std::string record;
+            quenlo::appendVcardRecord(record, card, named.target);
+            const std::size_t tel = record.find("\r\nTEL;");
+            ASSERT_NE(tel, std::string::npos) << record;
+            const std::size_t value = record.find(':', tel) + 1;
+            EXPECT_EQ(record.substr(value, record.find("\r\n", value) - value), c.value);
+        }
     }
 }
 

@@ -156,6 +156,17 @@ TEST(Xls, FilesItCannotReadAreRefusedWithTheirReason) {
         u16(0x0409) + u16(6) + u16(0) + u16(0x0010) + u16(0) + u16(0x000A) + u16(0);
     BiffStream password;
     password.bof(kBiff8, 0x0005).record(0x002F, u16(1) + std::string(52, '\x11')).eof();
+    const std::string soundStream = [] {
+        BiffStream s;
+        s.bof(kBiff8, 0x0005).tabAt(sheet_files::biff8String8(u"a"), 0, 0).eof();
+        s.startTab(0).bof(kBiff8, 0x0010);
+        // Enough records that the stream leaves the container's small blocks.
+        for (unsigned i = 0; i < 800; ++i)
+            s.record(0x0203, BiffStream::place(i, 0) + f64(i));
+        s.eof();
+        return s.bytes;
+    }();
+    const std::string sound = xls(soundStream);
     std::string longText(4097, 'x');
     std::u16string longWide(4097, u'字');
     const struct {
@@ -170,6 +181,12 @@ TEST(Xls, FilesItCannotReadAreRefusedWithTheirReason) {
         {"Excel 2.1 worksheet", u16(0x0009) + u16(4) + u16(2) + u16(0x0010), {0, Kind::SpreadsheetTooOld}},
         {"Excel 4.0 records in a compound file", xls(biff4Stream), {0, Kind::SpreadsheetTooOld}},
         {"saved with a password", xls(password), {0, Kind::SpreadsheetEncrypted}},
+        {"compound file cut off in its sectors",
+         sound.substr(0, sound.size() - 700),
+         {0, Kind::SpreadsheetDamaged}},
+        {"workbook stream cut off in a record",
+         xls(soundStream.substr(0, soundStream.size() - 3)),
+         {0, Kind::SpreadsheetDamaged}},
         {"compound file without a workbook stream",
          sheet_files::compoundFile({{"Other", "x"}}),
          {0, Kind::SpreadsheetDamaged}},

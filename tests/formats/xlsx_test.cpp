@@ -73,6 +73,22 @@ TEST(Xlsx, CellsReadAsExcelShowsThem) {
               (Rows{{1, {"2021-01-01"}}}));
 }
 
+// Cells out of order, as hand-made files have them: each lands in its place, a later one at the same
+// place wins, and a row of cells far to the right keeps the empty ones before them.
+TEST(Xlsx, CellsInAnyOrderLandInTheirPlace) {
+    const std::string rows =
+        "<row r=\"3\"><c r=\"B3\"><v>2</v></c><c r=\"A3\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"A2\"><v>6</v></c></row>"
+        "<row r=\"4\"><c r=\"E4\"><v>9</v></c></row>";
+    const auto sheet = quenlo::readSheet(oneSheet(rows));
+    EXPECT_EQ(sheet.problems, std::vector<ReadProblem>{});
+    EXPECT_EQ(rowsOf(sheet), (Rows{{2, {"6"}}, {3, {"1", "2"}}, {4, {"", "", "", "", "9"}}}));
+    EXPECT_EQ(sheet.width, 5u);
+    // Past column XFD there is no cell: the file is damaged.
+    EXPECT_EQ(quenlo::readSheet(oneSheet("<row r=\"8\"><c r=\"XFE8\"><v>1</v></c></row>")).problems,
+              (std::vector<ReadProblem>{{8, Kind::SpreadsheetDamaged}}));
+}
+
 TEST(Xlsx, TheSheetTakenIsTheOneExcelOpensOn) {
     const auto tab = [](const char* name, const char* state = "", const char* type = "worksheet") {
         const std::string xml = std::string(type) == "worksheet"
@@ -141,6 +157,12 @@ TEST(Xlsx, HostileFilesAreRefusedWithTheirReason) {
     std::string straddling = "<?xml version=\"1.0\"?>";
     straddling += "<!--" + std::string(65536 - straddling.size() - 4 - 7 - 3, ' ') + "-->";
     straddling += doctype + "<worksheet/>";
+    // Office writes its parts in UTF-8, but the parser also takes UTF-16.
+    std::string utf16Doctype = "\xFF\xFE";
+    for (const char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doctype + "<worksheet/>") {
+        utf16Doctype += c;
+        utf16Doctype += '\0';
+    }
     const std::string longCell(4097, 'x');
     const std::string longWide = [] {
         std::string s;
@@ -171,6 +193,9 @@ TEST(Xlsx, HostileFilesAreRefusedWithTheirReason) {
          {0, Kind::XmlDoctype}},
         {"DOCTYPE across two pieces",
          xlsxWorkbook({{"a", "", "worksheet", straddling}}),
+         {0, Kind::XmlDoctype}},
+        {"DOCTYPE in a part written in UTF-16",
+         xlsxWorkbook({{"a", "", "worksheet", utf16Doctype}}),
          {0, Kind::XmlDoctype}},
         {"DOCTYPE in shared strings", oneSheet("", doctype + "<sst/>"), {0, Kind::XmlDoctype}},
         {"inline cell of 4,097 characters",

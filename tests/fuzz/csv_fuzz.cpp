@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/csv.h"
+#include "fuzz_target.h"
 #include "platform/codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

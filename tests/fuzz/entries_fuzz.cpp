@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/entries.h"
+#include "fuzz_target.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_target.h"
 #include "net/regex_object.h"
 #include "platform/codepage.h"
 

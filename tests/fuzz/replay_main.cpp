@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_target.h"
 #include "platform/file_io.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 

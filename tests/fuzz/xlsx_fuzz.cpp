@@ -1,7 +1,7 @@
 // libFuzzer target for the .xlsx reader's XML: the input becomes one part (the sheet, the shared
 // strings, the styles, or the workbook's views and properties) of an otherwise sound
-// workbook (its first byte chooses which), zipped with right checksums so that the bytes reach the
-// XML parser rather than stopping at the archive. No crash, no sanitizer report, and whatever is
+// workbook (its first byte chooses which), stored in a zip archive with right checksums so that the bytes
+// reach the XML parser rather than stopping at the archive. No crash, no sanitizer report, and whatever is
 // read keeps the reader's bounds.
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "formats/spreadsheet.h"
+#include "fuzz_target.h"
 #include "sheet_files.h"
 
 namespace {
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {{"a", "", "worksheet", part == 0 ? xml : std::string(kSheet)},
          {"b", "hidden", "worksheet", std::string(kSheet)}},
         part == 1 ? xml : std::string(kShared), part == 2 ? xml : std::string(kStyles),
-        part == 3 ? xml : std::string(kWorkbookExtra));
+        part == 3 ? xml : std::string(kWorkbookExtra), false);
     const quenlo::SheetList list = quenlo::listSheets(bytes);
     for (std::size_t i = 0; i < list.sheets.size(); ++i) {
         const quenlo::Sheet sheet = quenlo::readSheet(bytes, i);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -167,11 +168,24 @@ void LocalServer::serve(int fd) {
     }
     changed_.notify_all();
 
-    std::string_view out = reply.bytes;
-    while (!out.empty()) {
-        const ssize_t n = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        out.remove_prefix(static_cast<std::size_t>(n));
+    auto sendAll = [&](std::string_view out) {
+        while (!out.empty() && !stopping_) {
+            const ssize_t n = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            out.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return out.empty();
+    };
+    const std::string_view bytes = reply.bytes;
+    const std::size_t atOnce = reply.pause.count() > 0 ? std::min(reply.atOnce, bytes.size()) : bytes.size();
+    if (sendAll(bytes.substr(0, atOnce))) {
+        for (std::size_t i = atOnce; i < bytes.size() && !stopping_; ++i) {
+            // Paused in short steps so that stopping the server is not held up.
+            const auto until = std::chrono::steady_clock::now() + reply.pause;
+            while (!stopping_ && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!sendAll(bytes.substr(i, 1))) break;
+        }
     }
     if (reply.then == Reply::Then::Stall) {
         // Held open until the client closes its end or the server stops.

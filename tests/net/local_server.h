@@ -21,12 +21,20 @@ struct Reply {
         Close,  // close the connection after the bytes
         Stall,  // keep it open, sending nothing more, until the client or the server goes
     } then = Then::Close;
+    // When not 0, the bytes after the first `atOnce` go one at a time with this pause before each:
+    // a server slow enough to keep a client waiting for good while never leaving it idle for long.
+    std::chrono::milliseconds pause{0};
+    std::size_t atOnce = 0;
 
     // A complete response with Content-Length and "Connection: close".
     static Reply page(std::string_view body, std::string_view extraHeaders = "", int status = 200);
     // A response that announces `announced` body bytes and sends only `body`, then closes.
     static Reply truncated(std::string_view body, std::size_t announced);
     static Reply stall() { return {"", Then::Stall}; }
+    // `bytes` after the first `atOnce` dripped one at a time, `pause` apart, then closed.
+    static Reply drip(std::string bytes, std::chrono::milliseconds pause, std::size_t atOnce = 0) {
+        return {std::move(bytes), Then::Close, pause, atOnce};
+    }
     static Reply closeAtOnce() { return {"", Then::Close}; }
 };
 

@@ -314,6 +314,25 @@ TEST(NoticeBanner, StalledServerDoesNotHoldTheCallerAndDestructionEndsTheFetch) 
     EXPECT_EQ(window.labelSets, 0);
 }
 
+// A server dripping its page a byte at a time would hold the worker for good; the fetch ends at its
+// deadline as a failure, and the next try comes as after any failure.
+TEST(NoticeBanner, SlowDripEndsAtTheDeadlineAndRetries) {
+    const std::string page = gbk("@1公告#1详情@1") + std::string(2000, ' ');
+    const std::string headers =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n";
+    LocalServer server(
+        [&](const ReceivedRequest&) { return Reply::drip(headers + page, 50ms, headers.size()); });
+    FakeWindow window;
+    NoticeBanner banner(window.callbacks(), server.url("/Soft_Notice.txt"), 700ms);
+    const auto before = std::chrono::steady_clock::now();
+    banner.checkNotice();
+    ASSERT_TRUE(window.processPosted(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 8s);
+    EXPECT_FALSE(banner.fetching());
+    EXPECT_EQ(window.labelSets, 0);
+    EXPECT_EQ(window.timerPeriod(), NoticeBanner::kRetryMs);
+}
+
 TEST(NoticeBanner, ResultPostedAfterDestructionIsDropped) {
     LocalServer server([](const ReceivedRequest&) { return Reply::page("@1late#1x@1"); });
     FakeWindow window;

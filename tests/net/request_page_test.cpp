@@ -121,6 +121,36 @@ TEST(RequestPage, BrokenBodyFailsTheRead) {
     }
 }
 
+// A server that sends a byte now and then never passes the step limits; the whole exchange still
+// ends at its overall deadline, with the failure of the step it had reached.
+TEST(RequestPage, SlowDripEndsAtTheOverallDeadline) {
+    const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    const std::string page = headers + std::string(1000, 'a');
+    struct Case {
+        const char* what;
+        Reply reply;
+        int failureCode;
+    };
+    const Case cases[] = {
+        {"headers dripping", Reply::drip(page, 100ms), 712},
+        {"body dripping", Reply::drip(page, 100ms, headers.size()), 713},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalServer server = serving(c.reply);
+        PageRequest request;
+        request.url = server.url();
+        request.receiveTimeout = 10s;  // ends neither case within the time allowed below
+        request.totalTimeout = 800ms;
+        const auto before = std::chrono::steady_clock::now();
+        PageResult r = fetch(request);
+        const auto took = std::chrono::steady_clock::now() - before;
+        EXPECT_EQ(r.failureCode, c.failureCode);
+        EXPECT_GE(took, 800ms);
+        EXPECT_LT(took, 5s);
+    }
+}
+
 TEST(RequestPage, BodyOfExactlyTheLimitIsRead) {
     LocalServer server = serving(Reply::page(std::string(quenlo::net::kMaxPageBytes, 'a')));
     PageResult r = fetch(server.url());

@@ -246,6 +246,20 @@ TEST(Codepage, OtherCharsetsGrowLinearlyWithBadBytes) {
     }
 }
 
+struct Reading {
+    std::string utf8;
+    std::size_t invalid;
+};
+
+// What reading `code` alone must give, iconv's reading of it whole being `whole`: that, or when
+// iconv refuses it, a replacement for its first byte and the rest read on its own.
+Reading expectedReading(const std::string& code, const std::optional<std::string>& whole) {
+    if (whole) return {*whole, 0};
+    std::size_t invalid = 0;
+    std::string rest = cp::gbkToUtf8(code.substr(1), &invalid);
+    return {kReplacementUtf8 + rest, invalid + 1};
+}
+
 // Every code of one or two bytes, read alone: what iconv reads as code page 936 or, failing that,
 // as GB18030; what neither reads is a replacement for its first byte, and the next byte is read on
 // its own.
@@ -259,22 +273,17 @@ TEST(CodepageTables, EveryTwoByteCodeDecodesAsIconvDoes) {
         for (int trail = firstTrail; trail <= lastTrail; ++trail) {
             std::string code(1, static_cast<char>(lead));
             if (trail >= 0) code += static_cast<char>(trail);
-            std::optional<std::string> expected = gbkToUtf8(code);
-            if (!expected && code.size() == 2) expected = gb18030ToUtf8(code);
-            std::size_t expectedInvalid = 0;
-            if (expected) {
-                ++read;
-            } else {
-                expected = kReplacementUtf8 + cp::gbkToUtf8(code.substr(1), &expectedInvalid);
-                ++expectedInvalid;
-            }
+            std::optional<std::string> whole = gbkToUtf8(code);
+            if (!whole && code.size() == 2) whole = gb18030ToUtf8(code);
+            read += whole.has_value();
+            const Reading expected = expectedReading(code, whole);
             std::size_t invalid = 0;
-            ASSERT_EQ(cp::gbkToUtf8(code, &invalid), *expected) << testing::PrintToString(code);
-            ASSERT_EQ(invalid, expectedInvalid) << testing::PrintToString(code);
+            ASSERT_EQ(cp::gbkToUtf8(code, &invalid), expected.utf8) << testing::PrintToString(code);
+            ASSERT_EQ(invalid, expected.invalid) << testing::PrintToString(code);
             invalid = 0;
-            ASSERT_EQ(cp::utf16ToUtf8(cp::gbkToUtf16(code, &invalid)), *expected)
+            ASSERT_EQ(cp::utf16ToUtf8(cp::gbkToUtf16(code, &invalid)), expected.utf8)
                 << testing::PrintToString(code);
-            ASSERT_EQ(invalid, expectedInvalid) << testing::PrintToString(code);
+            ASSERT_EQ(invalid, expected.invalid) << testing::PrintToString(code);
         }
     }
     // The code page's 21,886 two-byte characters, the euro sign, and GB18030's two-byte additions.
@@ -299,17 +308,12 @@ TEST(CodepageTables, FourByteFormsDecodeAsIconvDoes) {
                     codes.push_back(code(first | second << 8 | third << 16 | fourth << 24));
     std::size_t read = 0;
     for (const std::string& c : codes) {
-        std::optional<std::string> expected = gb18030ToUtf8(c);
-        std::size_t expectedInvalid = 0;
-        if (expected) {
-            ++read;
-        } else {
-            expected = kReplacementUtf8 + cp::gbkToUtf8(c.substr(1), &expectedInvalid);
-            ++expectedInvalid;
-        }
+        const std::optional<std::string> whole = gb18030ToUtf8(c);
+        read += whole.has_value();
+        const Reading expected = expectedReading(c, whole);
         std::size_t invalid = 0;
-        ASSERT_EQ(cp::gbkToUtf8(c, &invalid), *expected) << testing::PrintToString(c);
-        ASSERT_EQ(invalid, expectedInvalid) << testing::PrintToString(c);
+        ASSERT_EQ(cp::gbkToUtf8(c, &invalid), expected.utf8) << testing::PrintToString(c);
+        ASSERT_EQ(invalid, expected.invalid) << testing::PrintToString(c);
     }
     EXPECT_GT(read, 39000u);
 }

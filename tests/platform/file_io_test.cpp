@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace fs = std::filesystem;
 using quenlo::file_io::readFile;
 using quenlo::file_io::writeFileAtomically;
@@ -20,19 +22,11 @@ namespace {
 
 class FileIo : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quenlo_file_io_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
     std::size_t entries() const {
         return std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
     }
-    fs::path dir_;
+    ScratchFolder scratch_{"file-io"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FileIo, WritesExactBytesAndReplacesOldContent) {
@@ -187,6 +181,19 @@ TEST_F(FileIo, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
         EXPECT_TRUE(fs::is_symlink(c.link));
         ASSERT_TRUE(writeFileAtomically(secret, "precious"));
     }
+    // A file planted under the name a save will use is not taken over either: its maker would own
+    // what is saved. One's own file there is replaced as ever.
+    const fs::path planted = shared / "out-002.vcf";
+    ASSERT_TRUE(writeFileAtomically(planted, "theirs"));
+    ASSERT_EQ(::chown(planted.c_str(), kOtherUser, kOtherUser), 0);
+    int plantedError = 0;
+    EXPECT_FALSE(writeFileAtomically(planted, "contacts", &plantedError));
+    EXPECT_EQ(quenlo::file_io::describeError(plantedError), "a file made by another user in a shared folder");
+    EXPECT_EQ(readFile(planted).value_or("<none>"), "theirs");
+    ASSERT_TRUE(writeFileAtomically(shared / "own.vcf", "old"));
+    EXPECT_TRUE(writeFileAtomically(shared / "own.vcf", "new"));
+    EXPECT_EQ(readFile(shared / "own.vcf").value_or("<none>"), "new");
+
     // A planted link further down a chain counts as much as the first.
     fs::create_symlink(shared / "planted.vcf", dir_ / "chain.vcf");
     int error = 0;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "scratch_folder.h"
+
 namespace quenlo::skin::testing {
 
 // One widget application for the whole test program, as the window has.
@@ -27,25 +29,7 @@ class ApplicationEnvironment : public ::testing::Environment {
     std::unique_ptr<QApplication> app_;
 };
 
-// A fresh folder for one test, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("quenlo_skin_" + std::to_string(::getpid()) + "_" + info->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempFolder = ScratchFolder;
 
 inline QImage grabImage(QWidget& widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -16,6 +16,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "qt_application.h"
+#include "scratch_folder.h"
 
 namespace quenlo::ui {
 namespace {
@@ -162,7 +163,8 @@ TEST_F(RealDialogs, ButtonsSpeakChineseAndGiveTheAnswer) {
 
 TEST_F(RealDialogs, SaveDialogAddsTheExtensionToANameTypedWithoutOne) {
     window.build(std::vector<ControlSpec>{{"通用对话框1", Kind::FileDialog, "", {}, ""}});
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const ScratchFolder scratch("dialogs");
+    const std::filesystem::path& folder = scratch.path();
     whenShown<QFileDialog>([&](QFileDialog* dialog) {
         dialog->setDirectory(QString::fromStdString(folder.string()));
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
