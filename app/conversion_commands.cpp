@@ -1,6 +1,10 @@
 // The three commands of the conversion group: CSV to VCF code, a .vcf file to a CSV file, and the
 // sample CSV file.
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -8,8 +12,10 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "formats/csv.h"
+#include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
+#include "platform/ui/background_work.h"
 
 namespace quenlo::app {
 
@@ -27,25 +33,57 @@ void MainWindow::onVcfToCsvClicked() {
 
 // The VCF code goes into the code box, where export saves it. A file without any contact is a
 // failure too, so the box is never emptied by a file that was not what the user meant. Spreadsheets
-// and UTF-16 text are taken as well, told by their content.
+// and UTF-16 text are taken as well, told by their content. Reading, converting and laying out the
+// records run off the window's thread; 取消 leaves the box as it was.
 void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
-    const auto csv = file_io::readFile(source);
     const VcardTarget target = exportTarget();
+    int error = 0;
+    std::optional<std::string> csv;
+    const auto read = runConversion(codepage::utf8ToGbk("正在读取文件"), error, [&](ui::WorkProgress&) {
+        csv = file_io::readRegularFile(source, &error);
+    });
+    if (read == ui::WorkEnd::Cancelled) return;
+    if (!csv) {
+        tellReadFailed(window_, error);
+        return;
+    }
     // A cancelled preview leaves everything as it was.
-    const std::optional<ColumnChoice> columns = csv ? chooseColumns(*csv) : ColumnChoice{};
+    const std::optional<ColumnChoice> columns = chooseColumns(*csv);
     if (!columns) return;
-    Conversion conversion = csv ? convertCsvToVcf(*csv, target, *columns) : Conversion{};
+    const ui::TextPreparer preparer(*编辑框_vcf代码区);
+    Conversion conversion;
+    ui::PreparedText code;
+    const auto end =
+        runConversion(codepage::utf8ToGbk("正在转换CSV文件"), error, [&](ui::WorkProgress& progress) {
+            if (progress.cancelled()) return;
+            conversion = convertCsvToVcf(*csv, target, *columns);
+            if (conversion.succeeded() && !progress.cancelled())
+                code = preparer.prepare(codeBoxText(std::move(conversion.text), target));
+        });
+    if (end == ui::WorkEnd::Cancelled) return;
     if (!conversion.succeeded()) {
-        tell(window_, Message::ConversionFailed);
+        tellReadFailed(window_, error);
         return;
     }
     fillingFromFile_ = true;
-    showRenderedCode(codeBoxText(std::move(conversion.text), target));
+    showRenderedCode(std::move(code));
     fillingFromFile_ = false;
     vcfCodeSource_ = source;
     tell(window_, Message::ConversionSucceeded);
     reportUnreadableText(conversion.problems);
     reportRejectedRows(source, conversion.problems);
+}
+
+// A list too large for the memory left fails as a conversion, with its reason, rather than ending
+// the program.
+ui::WorkEnd MainWindow::runConversion(std::string_view gbkWhat, int& error,
+                                      const std::function<void(ui::WorkProgress&)>& work) {
+    try {
+        return ui::runInBackground(window_, gbkWhat, work);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+        return ui::WorkEnd::Done;
+    }
 }
 
 // The sample goes to the user's own folder in the temporary folder: always writable for them,
@@ -61,7 +99,8 @@ void MainWindow::onShowCsvFormatClicked() {
         tellSaveFailed(window_, Message::SaveFailed, error);
         return;
     }
-    shell::open(sampleCsvFilePath(*folder).string());
+    // The file is saved, which is what was asked; an editor that does not start is the desktop's to report.
+    static_cast<void>(shell::open(sampleCsvFilePath(*folder).string()));
 }
 
 }  // namespace quenlo::app

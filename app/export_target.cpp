@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "formats/vcard.h"
 #include "platform/codepage.h"
+#include "platform/ui/background_work.h"
 
 namespace quenlo::app {
 namespace {
@@ -71,24 +72,40 @@ void MainWindow::onExportTargetChanged() {
             组合框_导出格式->select(indexOf(shownTarget_));
             return;
         }
-        rerenderVcfCode(shownTarget_, target);
+        if (!rerenderVcfCode(shownTarget_, target)) {
+            组合框_导出格式->select(indexOf(shownTarget_));
+            return;
+        }
     }
     shownTarget_ = target;
     settings::setExportTarget(target);
 }
 
-void MainWindow::rerenderVcfCode(VcardTarget from, VcardTarget to) {
-    const ReadResult records = parseVcfCode(exportBytes(编辑框_vcf代码区->text(), from));
-    if (records.contacts.empty()) {
+// Read and written again off the window's thread; 取消 leaves the records and the list as they were.
+bool MainWindow::rerenderVcfCode(VcardTarget from, VcardTarget to) {
+    const std::string boxText = 编辑框_vcf代码区->text();
+    const ui::TextPreparer preparer(*编辑框_vcf代码区);
+    ui::PreparedText code;
+    bool anyRecord = false;
+    const ui::WorkEnd end = ui::runInBackground(
+        window_, codepage::utf8ToGbk("正在重新生成VCF代码"), [&](ui::WorkProgress& progress) {
+            const ReadResult records = parseVcfCode(exportBytes(boxText, from));
+            anyRecord = !records.contacts.empty();
+            if (!anyRecord || progress.cancelled()) return;
+            code = preparer.prepare(codeBoxText(formatVcfCode(records.contacts, to), to));
+        });
+    if (end == ui::WorkEnd::Cancelled) return false;
+    if (!anyRecord) {
         codeRendered_ = false;  // nothing of ours is left in the box to write again
-        return;
+        return true;
     }
-    showRenderedCode(codeBoxText(formatVcfCode(records.contacts, to), to));
+    showRenderedCode(std::move(code));
+    return true;
 }
 
-void MainWindow::showRenderedCode(std::string boxText) {
+void MainWindow::showRenderedCode(ui::PreparedText code) {
     renderingCode_ = true;
-    编辑框_vcf代码区->setText(boxText);
+    编辑框_vcf代码区->setPreparedText(std::move(code));
     renderingCode_ = false;
     codeRendered_ = true;
     codeEdited_ = false;

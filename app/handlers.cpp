@@ -12,18 +12,26 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/number_marks.h"
+#include "app/settings.h"
+#include "app/split_export.h"
 #include "formats/entries.h"
 #include "formats/two_columns.h"
 #include "net/notice_banner.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
+#include "platform/ui/background_work.h"
 #include "platform/ui/column_paste.h"
+#include "platform/ui/help_window.h"
 #include "platform/ui/linked_edit.h"
 #include "skin/attach_skin.h"
 
 namespace quenlo::app {
 namespace {
+
+std::string gbk(std::string_view utf8) {
+    return codepage::utf8ToGbk(utf8);
+}
 
 // The maker's home page, which "访问官网" opens.
 constexpr const char* kHomePage = "https://www.quenlo.example/";
@@ -62,6 +70,8 @@ void MainWindow::bindEvents() {
     编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("整理号码格式"), [this] { onTidyNumbersChosen(); });
     编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("选中可疑号码"),
                                   [this] { onSelectDoubtfulNumberChosen(); });
+    编辑框_vcf代码区->addMenuCommand(gbk("如何导入手机？"), [this] { onImportHelpChosen(); });
+    ui::onHelpKey(window_, [this] { onImportHelpChosen(); });
     时钟_公告检测->onTick([this] { onNoticeTimerTick(); });
     透明标签_公告->onLeftButtonPress([this](int x, int y, int keys) { return onNoticePressed(x, y, keys); });
     分组框2->onLeftButtonPress([this](int x, int y, int keys) { return onNumberGroupPressed(x, y, keys); });
@@ -89,11 +99,27 @@ void MainWindow::onCreated() {
 
 // Counts that differ say where the lists part ways; records written from marked numbers or from
 // lists with stray blank lines are reported after the success, as a conversion reports its rows.
+// The records, the checks and the box's layout are made off the window's thread; 取消 leaves the
+// code box as it was.
 void MainWindow::onGenerateVcfClicked() {
     const VcardTarget target = exportTarget();
     const std::string names = 编辑框_姓名->text();
     const std::string numbers = 编辑框_手机号->text();
-    Generation generation = generateVcfCode(names, numbers, target);
+    Generation generation;
+    std::vector<RowToCheck> rows;
+    ui::PreparedText code;
+    const ui::TextPreparer preparer(*编辑框_vcf代码区);
+    const ui::WorkEnd end =
+        ui::runInBackground(window_, gbk("正在生成VCF代码"), [&](ui::WorkProgress& progress) {
+            generation = generateVcfCode(names, numbers, target, [&](std::size_t done, std::size_t total) {
+                progress.report(done, total);
+                return !progress.cancelled();
+            });
+            if (generation.refusal || progress.cancelled()) return;
+            rows = rowsToCheck(names, numbers);
+            code = preparer.prepare(codeBoxText(std::move(generation.vcfCode), target));
+        });
+    if (end == ui::WorkEnd::Cancelled) return;
     if (generation.refusal == Message::CountsMustMatch) {
         tellWithDetail(window_, Message::CountsMustMatch, countMismatch(names, numbers));
         return;
@@ -102,14 +128,15 @@ void MainWindow::onGenerateVcfClicked() {
         tell(window_, *generation.refusal);
         return;
     }
-    showRenderedCode(codeBoxText(std::move(generation.vcfCode), target));
+    showRenderedCode(std::move(code));
     vcfCodeSource_.reset();
     tell(window_, Message::VcfCodeGenerated);
-    if (const auto rows = rowsToCheck(names, numbers); !rows.empty())
-        showReport(window_, rowsReport("有 {} 行需要检查：", rows, rows.size()));
+    if (!rows.empty()) showReport(window_, rowsReport("有 {} 行需要检查：", rows, rows.size()));
 }
 
 // A box of blank lines holds no record either, and saving it would only make a file phones refuse.
+// The file is written off the window's thread; 取消 before it is renamed into place leaves the old
+// file as it was.
 void MainWindow::onExportVcfClicked() {
     const std::string vcfCode = 编辑框_vcf代码区->text();
     if (countEntries(vcfCode) == 0) {
@@ -117,15 +144,45 @@ void MainWindow::onExportVcfClicked() {
         return;
     }
     通用对话框1->suggestName(suggestedVcfName());
+    ui::FileDialog::Split split{.on = false, .perFile = settings::splitSize()};
+    通用对话框1->offerSplit(split);
     const auto file = 通用对话框1->ask(ui::FileDialogMode::Save, vcfFilter());
     if (!file) return;
-    const std::string bytes = exportBytes(vcfCode, exportTarget());
+    settings::setSplitSize(split.perFile);
+    const VcardTarget target = exportTarget();
     int error = 0;
-    if (file_io::writeFileAtomically(*file, bytes, &error)) {
-        workSaved();
-        tell(window_, Message::Saved);
-    } else
+    std::size_t files = 1;
+    const ui::WorkEnd end =
+        ui::runInBackground(window_, gbk("正在导出VCF通讯录"), [&](ui::WorkProgress& progress) {
+            const std::string bytes = exportBytes(vcfCode, target);
+            if (split.on) {
+                // The parts are put in place together or not at all.
+                const std::vector<std::string> parts =
+                    splitRecords(bytes, static_cast<std::size_t>(split.perFile));
+                std::vector<file_io::FileContent> contents;
+                for (std::size_t i = 0; i < parts.size(); ++i)
+                    contents.push_back({partName(*file, i + 1), parts[i]});
+                files = parts.size();
+                if (progress.cancelled()) return;
+                file_io::WriteFailure failure;
+                if (!file_io::writeFilesAtomically(contents, &failure)) error = failure.error;
+                return;
+            }
+            file_io::ReplacementFile replacement(*file);
+            if (replacement.ok() && replacement.write(bytes) && replacement.finish() && !progress.cancelled())
+                replacement.commit();
+            error = replacement.error();
+        });
+    if (end == ui::WorkEnd::Cancelled) return;
+    if (error != 0) {
         tellSaveFailed(window_, Message::SaveFailed, error);
+        return;
+    }
+    workSaved();
+    if (split.on)
+        tellWithDetail(window_, Message::Saved, gbk("共 " + std::to_string(files) + " 个文件"));
+    else
+        tell(window_, Message::Saved);
 }
 
 void MainWindow::onRemoveDuplicateNumbersClicked() {
@@ -134,7 +191,12 @@ void MainWindow::onRemoveDuplicateNumbersClicked() {
         tell(window_, Message::EnterNumbersFirst);
         return;
     }
-    const WithoutRepeats result = removeRepeatedNumbers(编辑框_姓名->text(), numberText);
+    const std::string nameText = 编辑框_姓名->text();
+    WithoutRepeats result;
+    const ui::WorkEnd end = ui::runInBackground(window_, gbk("正在去除重复号码"), [&](ui::WorkProgress&) {
+        result = removeRepeatedNumbers(nameText, numberText);
+    });
+    if (end == ui::WorkEnd::Cancelled) return;
     std::vector<ui::BoxText> changes{{编辑框_手机号, result.numberText}};
     if (result.nameText) changes.push_back({编辑框_姓名, *result.nameText});
     ui::replaceTextsAsOneEdit(changes);
@@ -148,7 +210,11 @@ void MainWindow::onUseRandomNamesClicked() {
         return;
     }
     if (tell(window_, Message::ReplaceNamesQuestion) != ui::MessageAnswer::Yes) return;
-    const std::string names = joinEntries(randomNames(numbers, std::random_device{}()));
+    std::string names;
+    const ui::WorkEnd end = ui::runInBackground(window_, gbk("正在生成随机姓名"), [&](ui::WorkProgress&) {
+        names = joinEntries(randomNames(numbers, std::random_device{}()));
+    });
+    if (end == ui::WorkEnd::Cancelled) return;
     ui::replaceTextsAsOneEdit(std::vector<ui::BoxText>{{编辑框_姓名, names}});
 }
 
@@ -167,7 +233,8 @@ void MainWindow::onClearNamesClicked() {
 }
 
 void MainWindow::onVisitWebsiteClicked() {
-    shell::open(kHomePage);
+    // As any link: a browser that does not start is the desktop's to report.
+    static_cast<void>(shell::open(kHomePage));
 }
 
 // The same request the close box sends, so closing always takes one path.

@@ -11,6 +11,7 @@ namespace quenlo::app {
 namespace {
 
 constexpr int kRandomNameLength = 5;
+constexpr std::size_t kRecordsBetweenReports = 4096;
 constexpr std::uint32_t kLetters = 26;
 constexpr std::uint32_t kDistinctNames = kLetters * kLetters * kLetters * kLetters * kLetters;
 
@@ -26,10 +27,27 @@ std::string nameNumbered(std::uint32_t index) {
 }  // namespace
 
 Generation generateVcfCode(std::string_view nameText, std::string_view numberText, VcardTarget target) {
-    const ContactList list = contactListFromTexts(nameText, numberText);
-    if (list.names.empty() || list.numbers.empty()) return {Message::EnterNamesAndNumbers, {}};
-    if (list.names.size() != list.numbers.size()) return {Message::CountsMustMatch, {}};
-    return {std::nullopt, formatVcfCode(pairContacts(list), target)};
+    return generateVcfCode(nameText, numberText, target, {});
+}
+
+// The entries are walked in place, so a million of them need no copies besides the records.
+Generation generateVcfCode(std::string_view nameText, std::string_view numberText, VcardTarget target,
+                           const KeepGoing& keepGoing) {
+    const std::size_t names = countEntries(nameText);
+    const std::size_t numbers = countEntries(numberText);
+    if (names == 0 || numbers == 0) return {Message::EnterNamesAndNumbers, {}};
+    if (names != numbers) return {Message::CountsMustMatch, {}};
+    Generation generation;
+    EntryCursor nameCursor(nameText);
+    EntryCursor numberCursor(numberText);
+    std::string_view name, number;
+    generation.vcfCode.reserve(names * vcardRecordSizeHint({}) + nameText.size() * 4 + numberText.size());
+    for (std::size_t done = 0; nameCursor.next(name) && numberCursor.next(number); ++done) {
+        if (keepGoing && done % kRecordsBetweenReports == 0 && !keepGoing(done, names)) return {};
+        appendVcardRecord(generation.vcfCode, name, number, target);
+    }
+    if (keepGoing) keepGoing(names, names);
+    return generation;
 }
 
 WithoutRepeats removeRepeatedNumbers(std::string_view nameText, std::string_view numberText) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ struct Generation {
 };
 Generation generateVcfCode(std::string_view nameText, std::string_view numberText,
                            VcardTarget target = VcardTarget::Vcard21);
+
+// Told how many records of how many are written, every few thousand; false stops the work, and the
+// generation then holds no code.
+using KeepGoing = std::function<bool(std::size_t done, std::size_t total)>;
+Generation generateVcfCode(std::string_view nameText, std::string_view numberText, VcardTarget target,
+                           const KeepGoing& keepGoing);
 
 // The boxes after removing repeated numbers: the first occurrence of each number stays, in order.
 // When the name box has as many entries as the number box, the names at the removed positions go

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "formats/contact.h"
 #include "formats/contact_table.h"
 #include "formats/vcard_target.h"
+#include "platform/ui/background_work.h"
 #include "platform/ui/ui.h"
 
 namespace quenlo::net {
@@ -114,14 +116,20 @@ class MainWindow {
     void onVcfCodeChanged();
     void onTidyNumbersChosen();
     void onSelectDoubtfulNumberChosen();
+    void onImportHelpChosen();
     void onNoticeTimerTick();
     bool onNoticePressed(int x, int y, int keyState);
     bool onNumberGroupPressed(int x, int y, int keyState);
 
     // Puts records written by the window into the code box, so that a change of target can write
-    // them again (export_target.cpp).
-    void showRenderedCode(std::string boxText);
-    void rerenderVcfCode(VcardTarget from, VcardTarget to);
+    // them again (export_target.cpp). False when the user cancelled writing them again.
+    void showRenderedCode(ui::PreparedText code);
+    [[nodiscard]] bool rerenderVcfCode(VcardTarget from, VcardTarget to);
+
+    // Runs a conversion's work off the window's thread; a memory failure ends it with ENOMEM in
+    // `error` (conversion_commands.cpp).
+    ui::WorkEnd runConversion(std::string_view gbkWhat, int& error,
+                              const std::function<void(ui::WorkProgress&)>& work);
 
     // A box's text changed: there is work to lose again, unless the change is the text of a file.
     void workChanged();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/file_io.h"
@@ -66,10 +67,38 @@ constexpr SaveFailureReason kSaveFailureReasons[] = {
     {EIO, "磁盘读写错误"},
 };
 
+// Why a source could not be read; other failures keep the plain message.
+constexpr SaveFailureReason kReadFailureReasons[] = {
+    {file_io::kTooLarge, "文件超过1GB，不像是通讯录，没有读取"},
+    {file_io::kNotRegularFile, "这不是普通文件"},
+    {file_io::kForeignLink, "这是别的用户放在共享文件夹中的链接，没有打开"},
+    {ENOMEM, "内存不足"},
+};
+
 std::string saveFailureReason(int error) {
     for (const SaveFailureReason& reason : kSaveFailureReasons)
         if (reason.error == error) return std::string(reason.text);
     return "系统错误 " + std::to_string(error);
+}
+
+constexpr std::size_t kUnreadableLinesListed = 10;
+
+std::string unreadableTextReport(const std::vector<ReadProblem>& problems) {
+    std::string text;
+    std::vector<std::size_t> lines;
+    for (const ReadProblem& p : problems) {
+        if (p.kind == ReadProblem::Kind::NotUtf8)
+            text += "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n";
+        if (p.kind == ReadProblem::Kind::InvalidBytes) lines.push_back(p.line);
+    }
+    if (lines.empty()) return text;
+    text += "有 " + std::to_string(lines.size()) + " 行含有无法识别的字符，这些字符已被替换：\r\n";
+    for (std::size_t i = 0; i < lines.size() && i < kUnreadableLinesListed; ++i)
+        text += (i == 0 ? "第 " : "、") + std::to_string(lines[i]);
+    text += " 行";
+    if (lines.size() > kUnreadableLinesListed)
+        text += "……另有 " + std::to_string(lines.size() - kUnreadableLinesListed) + " 行";
+    return text;
 }
 
 const MessageRow& rowOf(Message message) {
@@ -108,10 +137,28 @@ void showReport(ui::Window& window, std::string_view gbkReport) {
     window.showMessage(codepage::utf8ToGbk(kTitle), gbkReport, MessageIcon::Warning, MessageButtons::Ok);
 }
 
+void tellReadFailed(ui::Window& window, int error) {
+    for (const SaveFailureReason& reason : kReadFailureReasons)
+        if (reason.error == error) {
+            tellWithDetail(window, Message::ConversionFailed, codepage::utf8ToGbk(reason.text));
+            return;
+        }
+    tell(window, Message::ConversionFailed);
+}
+
 void tellSaveFailed(ui::Window& window, Message message, int error) {
     const MessageRow& row = rowOf(message);
     const std::string text = std::string(row.text) + "\n" + saveFailureReason(error);
     window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), row.icon, row.buttons);
+}
+
+void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& problems) {
+    std::string text = unreadableTextReport(problems);
+    if (text.empty()) return;
+    while (text.ends_with("\r\n"))
+        text.resize(text.size() - 2);
+    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Warning,
+                       MessageButtons::Ok);
 }
 
 std::string vcfFilter() {

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/contact.h"
 #include "platform/ui/ui.h"
 
 // What the commands tell the user, each in a modal box titled "提示", and the file filters their
@@ -44,9 +46,19 @@ void tellWithDetail(ui::Window& window, Message message, std::string_view gbkDet
 // A report of rows to look at (code page 936), as a warning with the button OK.
 void showReport(ui::Window& window, std::string_view gbkReport);
 
+// A conversion whose source could not be read: "转换失败！", with a second line saying why for the
+// failures a user can act on (too large, not a file, another user's link, memory); `error` as
+// file_io gives it, or ENOMEM.
+void tellReadFailed(ui::Window& window, int error);
+
 // A failed save: the message as above, with a second line that says why in Chinese (`error` as
 // file_io gives it: an errno value or file_io::kNotRegularFile).
 void tellSaveFailed(ui::Window& window, Message message, int error);
+
+// After a conversion that succeeded: what of the source's text could not be read as it stood (a
+// UTF-8 mark that was wrong, the lines whose bytes had to be replaced), as a warning; nothing when
+// the problems hold neither.
+void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& problems);
 
 // The file filters, in code page 936 as the file dialog takes them.
 std::string vcfFilter();

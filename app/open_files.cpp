@@ -94,7 +94,7 @@ void MainWindow::openFiles(const std::vector<std::filesystem::path>& files) {
 
 // The whole text is one step to undo, so a file dropped onto the wrong box costs one Ctrl+Z.
 void MainWindow::takeTextFile(ui::EditBox& box, const std::filesystem::path& file) {
-    const auto bytes = file_io::readFile(file);
+    const auto bytes = file_io::readRegularFile(file);
     if (!bytes) {
         tell(window_, Message::ReadFailed);
         return;

@@ -13,6 +13,8 @@ namespace {
 constexpr char kExportTargetKey[] = "export/target";
 constexpr char kDialogFolderKey[] = "dialogs/folder";
 constexpr char kVcfToCsvKindKey[] = "vcf2csv/kind";
+constexpr char kSplitSizeKey[] = "export/split";
+constexpr int kDefaultSplitSize = 1000;
 
 QSettings store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quenlo"),
@@ -40,6 +42,17 @@ std::size_t vcfToCsvKind() {
 void setVcfToCsvKind(std::size_t kind) {
     QSettings s = store();
     s.setValue(kVcfToCsvKindKey, static_cast<uint>(kind));
+}
+
+int splitSize() {
+    bool ok = false;
+    const int size = store().value(kSplitSizeKey).toInt(&ok);
+    return ok && size > 0 ? size : kDefaultSplitSize;
+}
+
+void setSplitSize(int contacts) {
+    QSettings s = store();
+    s.setValue(kSplitSizeKey, contacts);
 }
 
 std::filesystem::path dialogFolder() {

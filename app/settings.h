@@ -19,6 +19,9 @@ void setExportTarget(VcardTarget target);
 // contact CSV file, by default).
 std::size_t vcfToCsvKind();
 void setVcfToCsvKind(std::size_t kind);
+// The most contacts a file of a split export holds; 1000 by default.
+int splitSize();
+void setSplitSize(int contacts);
 
 // The folder the file dialogs opened last; empty when none was stored or it is gone, so that
 // the dialogs open in the working folder.

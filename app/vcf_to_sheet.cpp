@@ -52,9 +52,11 @@ void MainWindow::convertVcfFileToCsv(const std::filesystem::path& source) {
 void MainWindow::convertVcfFilesToCsv(const std::vector<std::filesystem::path>& sources) {
     std::vector<std::string> texts;
     for (const fs::path& source : sources) {
-        std::optional<std::string> bytes = file_io::readFile(source);
+        // A pipe or a device would hold the window's thread until it ends.
+        int error = 0;
+        std::optional<std::string> bytes = file_io::readRegularFile(source, &error);
         if (!bytes) {
-            tell(window_, Message::ConversionFailed);
+            tellReadFailed(window_, error);
             return;
         }
         texts.push_back(std::move(*bytes));

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/card.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
 #include "formats/number_check.h"
 #include "formats/vcard.h"
+#include "formats/xlsx_writer.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 
@@ -255,6 +257,37 @@ void BM_convertStaffSheetCsvToVcf(benchmark::State& state) {
     report(state, csv.size());
 }
 
+// A phone's export as Android writes it: every card with a mobile and a home number, every third with
+// a work number, every other with an e-mail address.
+std::string androidExport(std::size_t count) {
+    std::string text;
+    std::size_t i = 0;
+    for (const quenlo::Contact& contact : makeContacts(count)) {
+        quenlo::Card card = quenlo::cardOf(contact);
+        card.phones.push_back({quenlo::PhoneKind::Home, "010-" + std::to_string(60000000 + i)});
+        if (i % 3 == 0)
+            card.phones.push_back({quenlo::PhoneKind::Work, "021-" + std::to_string(50000000 + i)});
+        if (i % 2 == 0) card.emails.push_back("user" + std::to_string(i) + "@example.com");
+        quenlo::appendVcardRecord(text, card);
+        ++i;
+    }
+    return text;
+}
+
+// vcf2csv -o OUT.xlsx without the file system: every card read, then the workbook made.
+void BM_vcfToXlsx(benchmark::State& state) {
+    const std::string vcf = androidExport(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        quenlo::CardMerger merger;
+        std::vector<quenlo::ReadProblem> problems;
+        quenlo::readVcfCards(
+            vcf, [&](const quenlo::Card& card) { merger.add(card); }, problems);
+        auto workbook = quenlo::formatXlsxFile(merger.cards());
+        benchmark::DoNotOptimize(workbook);
+    }
+    report(state, vcf.size());
+}
+
 BENCHMARK(BM_formatVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_formatVcfCodeForTarget)
     ->Args({1'000'000, static_cast<int>(quenlo::VcardTarget::Vcard21)})
@@ -273,5 +306,6 @@ BENCHMARK(BM_parseXlsxFile)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(bench
 BENCHMARK(BM_convertXlsxToVcf)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_convertCsvToVcf)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_convertStaffSheetCsvToVcf)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vcfToXlsx)->Arg(100'000)->Arg(200'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -598,10 +598,10 @@ void dedupe(const Arguments& a) {
 void sample(const Arguments& a) {
     std::error_code ec;
     if (a.output && fs::is_directory(fs::path(*a.output), ec)) {
-        writeOutput(sampleCsvFilePath(*a.output).string(), SampleCsvText);
+        writeOutput(sampleCsvFilePath(*a.output).string(), kSampleCsvText);
         return;
     }
-    writeOutput(a.output, SampleCsvText);
+    writeOutput(a.output, kSampleCsvText);
 }
 
 int run(const std::vector<std::string>& args) {

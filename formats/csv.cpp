@@ -400,7 +400,7 @@ std::filesystem::path sampleCsvFilePath(const std::filesystem::path& folder) {
 }
 
 bool writeSampleCsvFile(const std::filesystem::path& folder, int* error) {
-    return file_io::writeFileAtomically(sampleCsvFilePath(folder), SampleCsvText, error);
+    return file_io::writeFileAtomically(sampleCsvFilePath(folder), kSampleCsvText, error);
 }
 
 }  // namespace quenlo

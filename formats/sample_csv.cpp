@@ -5,7 +5,7 @@ namespace quenlo {
 // The sample file, in code page 936 as it is written: the header and seventeen made-up contacts in
 // the shapes the reader expects (three-character names, one name told apart by a digit, names with a
 // relation after a full stop). The numbers are plainly invented, counting up from 13000000001.
-const std::string_view SampleCsvText =
+const std::string_view kSampleCsvText =
     "Name, Phone Number\r\n"
     "\xC1\xF5\xCF\xFE\xD1\xE0"
     ",13000000001\r\n"  // 刘晓燕

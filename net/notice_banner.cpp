@@ -151,7 +151,8 @@ void NoticeBanner::onNoticePressed() {
         if (callbacks_.openAddress) {
             callbacks_.openAddress(*address);
         } else {
-            shell::open(*address);
+            // The banner has no place to say that no browser started.
+            static_cast<void>(shell::open(*address));
         }
         return;
     }

@@ -30,7 +30,7 @@ class RegexObject {
     RegexObject& operator=(const RegexObject&) = delete;
 
     // False when the pattern is not valid.
-    bool create(std::string_view pattern, const RegexOptions& options = {});
+    [[nodiscard]] bool create(std::string_view pattern, const RegexOptions& options = {});
 
     // Runs the pattern over `text`, keeps the matches and returns how many there are.
     int search(std::string_view text);

@@ -28,8 +28,8 @@ class Library {
     // A bare file name is looked for in `folders` only, never in the system's library path, so a
     // file of that name elsewhere on the machine is never picked up. A name holding a separator is
     // loaded from exactly that path.
-    static Library load(const std::string& name,
-                        const std::vector<std::filesystem::path>& folders = searchFolders());
+    [[nodiscard]] static Library load(const std::string& name,
+                                      const std::vector<std::filesystem::path>& folders = searchFolders());
 
     Library(Library&& other) noexcept;
     Library& operator=(Library&& other) noexcept;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -442,11 +443,11 @@ bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* fail
     };
     std::vector<Renamed> renamed;
     auto putBack = [&] {
-        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
-            if (it->backup.empty())
-                ::unlink(it->target->c_str());
+        for (const Renamed& file : std::views::reverse(renamed)) {
+            if (file.backup.empty())
+                ::unlink(file.target->c_str());
             else
-                ::rename(it->backup.c_str(), it->target->c_str());
+                ::rename(file.backup.c_str(), file.target->c_str());
         }
     };
     const HeldSignals held;

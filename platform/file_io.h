@@ -36,15 +36,16 @@ inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 // (a pipe, a device) is read until it ends or passes kReadLimit, which may take long: see
 // readRegularFile. Read with read(), never mapped, so a file that shrinks or grows meanwhile gives
 // the bytes that were there, not a crash.
-std::optional<std::string> readFile(const std::filesystem::path& path, int* error = nullptr);
+[[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& path, int* error = nullptr);
 
 // As readFile, but what is not a regular file (a pipe, a device, a socket) is refused at once with
 // kNotRegularFile, without waiting for a writer or reading anything: for callers that must not
 // block, as the window's thread.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path, int* error = nullptr);
+[[nodiscard]] std::optional<std::string> readRegularFile(const std::filesystem::path& path,
+                                                         int* error = nullptr);
 
 // Standard input read to its end, on the same terms as readFile.
-std::optional<std::string> readStandardInput(int* error = nullptr);
+[[nodiscard]] std::optional<std::string> readStandardInput(int* error = nullptr);
 
 // A folder where anyone may make a file and only its maker may remove it, as /tmp: what another
 // user made there is theirs, and a link of theirs may point anywhere.
@@ -62,7 +63,8 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // file in a shared folder. A replaced file keeps its
 // permission bits and, where the process may, its owner and group; a new file gets the process's umask. A
 // file that may not be written is refused.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* error = nullptr);
+[[nodiscard]] bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                       int* error = nullptr);
 
 // One file of a group written together.
 struct FileContent {
@@ -79,7 +81,7 @@ struct WriteFailure {
 // Writes several files all or nothing, each as writeFileAtomically does: every temporary file is
 // written and flushed before the first is renamed, and when a later rename fails the files already
 // renamed are put back as they were (or removed, if they were new).
-bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* failure = nullptr);
+[[nodiscard]] bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* failure = nullptr);
 
 // The temporary file beside a target that the writes above go through, for callers that produce a
 // file piece by piece. Creating it resolves links, refuses targets that are not regular files and
@@ -103,12 +105,12 @@ class ReplacementFile {
     // The regular file that commit() replaces (a link's target, not the link).
     const std::filesystem::path& target() const { return target_; }
 
-    bool write(std::string_view bytes);
+    [[nodiscard]] bool write(std::string_view bytes);
     // Gives the temporary file the target's owner, group and mode (a new one keeps the umask's),
     // flushes it to disk and closes it. Nothing is visible at the target yet.
-    bool finish();
+    [[nodiscard]] bool finish();
     // Renames the finished file over the target.
-    bool commit();
+    [[nodiscard]] bool commit();
     // Removes the temporary file (nothing once committed).
     void discard();
 
@@ -128,7 +130,7 @@ class ReplacementFile {
 // A folder of the user's own inside the temporary folder ($TMPDIR, else /tmp), made on first use
 // with access for the user alone. The shared temporary folder lets anyone plant a file under a
 // fixed name; this one does not. Nothing when it cannot be made or is not the user's own.
-std::optional<std::filesystem::path> privateTemporaryFolder();
+[[nodiscard]] std::optional<std::filesystem::path> privateTemporaryFolder();
 
 namespace testing {
 // Makes the next `count` temporary files fail as on a full disk (ENOSPC), so tests can see what

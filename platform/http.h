@@ -19,7 +19,7 @@
 namespace quenlo::http {
 
 // Whether the client can run at all on this system (the library initialises and speaks HTTP).
-bool checkPlatform();
+[[nodiscard]] bool checkPlatform();
 
 struct UrlParts {
     std::string scheme;  // "http" or "https"
@@ -29,7 +29,7 @@ struct UrlParts {
 };
 
 // Nothing when the text is not an absolute http or https URL.
-std::optional<UrlParts> crackUrl(std::string_view url);
+[[nodiscard]] std::optional<UrlParts> crackUrl(std::string_view url);
 
 class Session {
   public:
@@ -77,24 +77,24 @@ class Request {
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
-    bool setTimeouts(const Timeouts& timeouts);
-    bool setProxyCredentials(std::string_view user, std::string_view password);
+    [[nodiscard]] bool setTimeouts(const Timeouts& timeouts);
+    [[nodiscard]] bool setProxyCredentials(std::string_view user, std::string_view password);
     // The request neither stores nor sends cookies of its own accord; the caller's header lines
     // alone carry them.
-    bool disableCookies();
-    bool setFollowRedirects(bool follow);
+    [[nodiscard]] bool disableCookies();
+    [[nodiscard]] bool setFollowRedirects(bool follow);
     // Header lines separated by CR LF (the last may lack it). A line with an empty value is sent
     // as it is, not taken as a request to leave that header out.
-    bool addHeaders(std::string_view block);
+    [[nodiscard]] bool addHeaders(std::string_view block);
     // While `*flag` is true every later step gives up at once.
     void setCancelFlag(const std::atomic<bool>* flag);
 
     // Resolves, connects and writes the request with `body`. Fails when the name does not
     // resolve, the connection is refused or the write fails or times out.
-    bool send(std::string_view body = {});
+    [[nodiscard]] bool send(std::string_view body = {});
     // Waits for the status line and headers of the final response. Fails when none comes before
     // the receive timeout or the connection closes first.
-    bool receiveResponse();
+    [[nodiscard]] bool receiveResponse();
 
     int statusCode() const { return status_; }
     // The final response's status line and header lines, each ending with CR LF, then CR LF.
@@ -103,7 +103,7 @@ class Request {
     // Waits until body bytes are ready: how many (0 at the end of the body), or nothing when the
     // connection is lost, the chunked encoding is broken, the body is shorter than announced or
     // no byte came within the receive timeout.
-    std::optional<std::size_t> queryDataAvailable();
+    [[nodiscard]] std::optional<std::size_t> queryDataAvailable();
     // Takes up to `size` of the bytes ready.
     std::string readData(std::size_t size);
 

@@ -8,7 +8,7 @@
 namespace quenlo::shell {
 
 // Starts the desktop's opener for `target` without waiting for it. False when it cannot be started.
-bool open(const std::string& target);
+[[nodiscard]] bool open(const std::string& target);
 
 namespace testing {
 // While recording, open() starts nothing and only notes its targets, so tests never start a browser.

@@ -1,7 +1,12 @@
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSpinBox>
 
 #include <deque>
 #include <utility>
@@ -103,15 +108,21 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
         return file;
     };
 
+    Split* const split = mode == FileDialogMode::Save ? std::exchange(split_, nullptr) : nullptr;
+
     Script& s = script();
     if (s.on) {
         s.shown.push_back(
             {mode == FileDialogMode::Open ? testing::DialogKind::OpenFile : testing::DialogKind::SaveFile,
              std::string(title), std::string(filter), MessageIcon::None, MessageButtons::Ok, start, folder_,
-             suggested, selectedFilter_});
+             suggested, selectedFilter_, split != nullptr, split ? *split : Split{}});
         if (const auto picked = std::exchange(s.filter, std::nullopt); picked && *picked < filters.size())
             selectedFilter_ = *picked;
         if (s.files.empty()) return std::nullopt;
+        if (split && !s.splits.empty() && s.files.front()) {
+            *split = s.splits.front();
+            s.splits.pop_front();
+        }
         std::optional<std::filesystem::path> file = std::move(s.files.front());
         s.files.pop_front();
         if (file && mode == FileDialogMode::Save)
@@ -145,9 +156,30 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
     // dialog adds it, and asks before a typed name replaces a file.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::WindowModal);
+    QCheckBox* splitOn = nullptr;
+    QSpinBox* perFile = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && split) {
+        // One row under the file type: "分成多个文件，每个最多 [N] 个联系人".
+        auto* row = new QHBoxLayout;
+        splitOn = new QCheckBox(QString::fromUtf8("分成多个文件，每个最多"), &dialog);
+        splitOn->setObjectName(QStringLiteral("splitOn"));
+        splitOn->setChecked(split->on);
+        perFile = new QSpinBox(&dialog);
+        perFile->setObjectName(QStringLiteral("perFile"));
+        perFile->setRange(1, 1'000'000);
+        perFile->setValue(split->perFile);
+        perFile->setEnabled(split->on);
+        QObject::connect(splitOn, &QCheckBox::toggled, perFile, &QWidget::setEnabled);
+        row->addWidget(splitOn);
+        row->addWidget(perFile);
+        row->addWidget(new QLabel(QString::fromUtf8("个联系人"), &dialog));
+        row->addStretch();
+        grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     if (const qsizetype index = names.indexOf(dialog.selectedNameFilter()); index >= 0)
         selectedFilter_ = static_cast<std::size_t>(index);
+    if (split && splitOn) *split = {splitOn->isChecked(), perFile->value()};
     return chosen(std::filesystem::path(dialog.selectedFiles().front().toStdString()));
 }
 
@@ -169,7 +201,9 @@ std::vector<std::filesystem::path> FileDialog::askFiles(std::string_view filter,
                            {},
                            folder_,
                            {},
-                           0});
+                           0,
+                           false,
+                           {}});
         if (!s.fileLists.empty()) {
             std::vector<std::filesystem::path> files = std::move(s.fileLists.front());
             s.fileLists.pop_front();
@@ -199,6 +233,10 @@ void FileDialog::selectFilter(std::size_t index) {
     startFilter_ = index;
 }
 
+void FileDialog::offerSplit(Split& split) {
+    split_ = &split;
+}
+
 void FileDialog::suggestName(std::filesystem::path name) {
     suggestedName_ = std::move(name).filename();
 }
@@ -226,7 +264,9 @@ MessageAnswer Window::showMessage(std::string_view title, std::string_view text,
                            {},
                            {},
                            {},
-                           0});
+                           0,
+                           false,
+                           {}});
         if (s.answers.empty()) return fallback;
         const MessageAnswer answer = s.answers.front();
         s.answers.pop_front();
@@ -270,6 +310,9 @@ void stopScriptingDialogs() {
 }
 void setNextAnswer(MessageAnswer answer) {
     script().answers.push_back(answer);
+}
+void setNextSplit(FileDialog::Split split) {
+    script().splits.push_back(split);
 }
 void setNextFile(std::optional<std::filesystem::path> file) {
     script().files.push_back(std::move(file));

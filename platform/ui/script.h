@@ -17,6 +17,7 @@ struct Script {
     std::deque<std::optional<std::filesystem::path>> files;
     std::deque<std::vector<std::filesystem::path>> fileLists;
     std::optional<std::size_t> filter;
+    std::deque<FileDialog::Split> splits;
     std::deque<testing::PreviewAction> previews;
     std::vector<testing::ShownDialog> shown;
 };

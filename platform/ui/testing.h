@@ -27,6 +27,8 @@ struct ShownDialog {
     std::filesystem::path folder;         // a file dialog's folder when it opened
     std::filesystem::path suggestedName;  // and the name it offered
     std::size_t filter = 0;               // the filter it started with, by its place
+    bool splitOffered = false;            // a save dialog's split option, and its state
+    FileDialog::Split split;
 };
 
 // From now on no message box or file dialog is shown; each takes the next scripted answer of its
@@ -52,6 +54,8 @@ void setNextFilter(std::size_t index);
 // cancelled.
 using PreviewAction = std::function<void(QWidget* dialog)>;
 void setNextPreviewAction(PreviewAction action);
+// Queues the split choice the next save dialog that offers one returns.
+void setNextSplit(FileDialog::Split split);
 
 const std::vector<ShownDialog>& shownDialogs();
 void clearShownDialogs();

@@ -180,8 +180,7 @@ void paintAsEditBox(QWidget* edit) {
 
 // ---- Application
 
-Application::Application(int& argc, char** argv) {
-    new QApplication(argc, argv);
+Application::Application(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv)) {
     // The window speaks Chinese, and so do the toolkit's own texts (the file dialog, the boxes'
     // menus) when their translation is installed.
     auto* translator = new QTranslator(QCoreApplication::instance());
@@ -193,9 +192,7 @@ Application::Application(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
-Application::~Application() {
-    delete QApplication::instance();
-}
+Application::~Application() = default;
 
 void Application::setDesktopId(std::string_view id) {
     QGuiApplication::setDesktopFileName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));

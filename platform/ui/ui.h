@@ -12,6 +12,7 @@
 
 #include "platform/ui/image.h"
 
+class QApplication;
 class QWidget;
 
 // The window controls the program needs, on Qt Widgets, and nothing more.
@@ -80,6 +81,9 @@ class Application {
 
     // Runs the event loop until the last window has closed; returns the exit status.
     int run();
+
+  private:
+    std::unique_ptr<QApplication> app_;
 };
 
 // Posts `work` to run on the window's thread, from any thread. Work posted after the
@@ -274,6 +278,14 @@ class FileDialog : public Control {
     void selectFilter(std::size_t index);
     // The filter chosen when the last dialog was accepted, by its place in the filter text.
     std::size_t selectedFilter() const { return selectedFilter_; }
+    // Splitting a save into numbered files: the choice and the most contacts a file holds.
+    struct Split {
+        bool on = false;
+        int perFile = 1000;
+    };
+    // The next save dialog offers "分成多个文件，每个最多 [N] 个联系人" under the file name, starting
+    // from `split`; once the user has chosen a file, `split` holds the choice. Used once.
+    void offerSplit(Split& split);
 
     // The name the next dialog offers, such as "通讯录.vcf"; a file name, not a path.
     void suggestName(std::filesystem::path name);
@@ -290,6 +302,7 @@ class FileDialog : public Control {
     std::filesystem::path suggestedName_;
     std::size_t startFilter_ = 0;
     std::size_t selectedFilter_ = 0;
+    Split* split_ = nullptr;
     std::function<void(const std::filesystem::path&)> folderChanged_;
 };
 

@@ -438,7 +438,7 @@ TEST_F(Commands, SafeExitSendsTheCloseRequestAndTheWindowCloses) {
 
 TEST_F(Commands, CsvToVcfOfTheSampleFillsTheCodeBoxWithItsSeventeenContacts) {
     fill({"names stay", "13800000001", "old"});
-    ui::testing::setNextFile(writeFile("sample.csv", SampleCsvText));
+    ui::testing::setNextFile(writeFile("sample.csv", kSampleCsvText));
 
     window_.按钮_CSV转VCF->click();
 
@@ -447,7 +447,7 @@ TEST_F(Commands, CsvToVcfOfTheSampleFillsTheCodeBoxWithItsSeventeenContacts) {
     // CSV files and spreadsheets are shown together, the CSV filter stays first.
     EXPECT_EQ(ui::testing::shownDialogs().front().filter, 1u);
     const std::string code = window_.编辑框_vcf代码区->text();
-    const std::vector<Contact> expected = parseCsvFile(SampleCsvText).contacts;
+    const std::vector<Contact> expected = parseCsvFile(kSampleCsvText).contacts;
     ASSERT_EQ(expected.size(), 17u);
     EXPECT_EQ(parseVcfCode(code).contacts, expected);
     EXPECT_EQ(code, formatVcfCode(expected));
@@ -669,14 +669,14 @@ class SampleCommand : public Commands {
 TEST_F(SampleCommand, WritesTheSampleIntoTheUsersTemporaryFolderAndOpensIt) {
     const fs::path sample = sampleFolder() / "csv格式.csv";
     window_.按钮_查看CSV标准格式->click();
-    EXPECT_EQ(bytesOf(sample), SampleCsvText);
+    EXPECT_EQ(bytesOf(sample), kSampleCsvText);
 
     // An older sample there is replaced.
     ASSERT_TRUE(file_io::writeFileAtomically(sample, "an older sample"));
     window_.按钮_查看CSV标准格式->click();
 
     EXPECT_EQ(shownDialogs(), std::vector<std::string>{});
-    EXPECT_EQ(bytesOf(sample), SampleCsvText);
+    EXPECT_EQ(bytesOf(sample), kSampleCsvText);
     EXPECT_EQ(shell::testing::recordedTargets(),
               (std::vector<std::string>{sample.string(), sample.string()}));
 }

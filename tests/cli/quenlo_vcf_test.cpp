@@ -192,16 +192,16 @@ TEST_F(QuenloVcf, GenerateRefusesWithTheWindowsMessages) {
 }
 
 TEST_F(QuenloVcf, ConvertsBothWays) {
-    file("sample.csv", std::string(quenlo::SampleCsvText));
+    file("sample.csv", std::string(quenlo::kSampleCsvText));
     const Outcome toVcf = runTool({"csv2vcf", "sample.csv", "-o", "sample.vcf"});
     EXPECT_EQ(toVcf.exitCode, 0);
     EXPECT_EQ(toVcf.err, "");
     const std::string vcf = readFile(dir_ / "sample.vcf").value_or("");
-    EXPECT_EQ(vcf, quenlo::formatVcfCode(quenlo::parseCsvFile(quenlo::SampleCsvText).contacts));
+    EXPECT_EQ(vcf, quenlo::formatVcfCode(quenlo::parseCsvFile(quenlo::kSampleCsvText).contacts));
 
     const Outcome back = runTool({"vcf2csv", "-"}, vcf);
     EXPECT_EQ(back.exitCode, 0);
-    EXPECT_EQ(back.out, quenlo::SampleCsvText);
+    EXPECT_EQ(back.out, quenlo::kSampleCsvText);
 
     const Outcome phone = runTool({"vcf2csv", std::string(QUENLO_TEST_DATA_DIR) + "/vcard/export-3.0.vcf"});
     EXPECT_EQ(phone.exitCode, 0);
@@ -511,7 +511,7 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     }
     EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
     EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.vcf"));
-    EXPECT_EQ(readFile(dir_ / "missing.vcf").value_or(""), quenlo::SampleCsvText);
+    EXPECT_EQ(readFile(dir_ / "missing.vcf").value_or(""), quenlo::kSampleCsvText);
     EXPECT_EQ(readFile(dir_ / "n.txt").value_or(""), "A\r\nB\r\nC\r\n");
     const auto names = quenlo::parseVcfCode(readFile(dir_ / "m.vcf").value_or("")).contacts;
     EXPECT_EQ(names, (std::vector<quenlo::Contact>{{quenlo::codepage::utf8ToGbk("张三"), "1"},
@@ -611,12 +611,12 @@ TEST_F(QuenloVcf, DedupeReadsUtf8ListsAsTheirCharacters) {
 }
 
 TEST_F(QuenloVcf, SampleToStandardOutputFileOrFolder) {
-    EXPECT_EQ(runTool({"sample"}).out, quenlo::SampleCsvText);
+    EXPECT_EQ(runTool({"sample"}).out, quenlo::kSampleCsvText);
     EXPECT_EQ(runTool({"sample", "-o", "s.csv"}).exitCode, 0);
-    EXPECT_EQ(readFile(dir_ / "s.csv").value_or(""), quenlo::SampleCsvText);
+    EXPECT_EQ(readFile(dir_ / "s.csv").value_or(""), quenlo::kSampleCsvText);
     fs::create_directories(dir_ / "folder");
     EXPECT_EQ(runTool({"sample", "-o", "folder"}).exitCode, 0);
-    EXPECT_EQ(readFile(quenlo::sampleCsvFilePath(dir_ / "folder")).value_or(""), quenlo::SampleCsvText);
+    EXPECT_EQ(readFile(quenlo::sampleCsvFilePath(dir_ / "folder")).value_or(""), quenlo::kSampleCsvText);
 }
 
 TEST_F(QuenloVcf, AnyInputEndsWithSuccessOrFailureNeverASignal) {

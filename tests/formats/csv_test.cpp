@@ -159,11 +159,11 @@ std::vector<Contact> sampleContacts() {
 }
 
 TEST(SampleCsv, HoldsSeventeenContactsInTheWrittenLayout) {
-    const auto result = quenlo::parseCsvFile(quenlo::SampleCsvText);
+    const auto result = quenlo::parseCsvFile(quenlo::kSampleCsvText);
     EXPECT_EQ(result.contacts, sampleContacts());
     EXPECT_EQ(result.problems.size(), 0u);
     // The writer reproduces it byte for byte, so the sample shows exactly what the tool writes.
-    EXPECT_EQ(quenlo::formatCsvFile(result.contacts), quenlo::SampleCsvText);
+    EXPECT_EQ(quenlo::formatCsvFile(result.contacts), quenlo::kSampleCsvText);
     for (const auto& c : result.contacts) {
         EXPECT_EQ(c.number.size(), 11u);
         EXPECT_TRUE(c.number.starts_with("13") || c.number.starts_with("15")) << c.number;
@@ -171,7 +171,7 @@ TEST(SampleCsv, HoldsSeventeenContactsInTheWrittenLayout) {
 }
 
 TEST(SampleCsv, ConvertsToSeventeenRecordsAndBack) {
-    const auto toVcf = quenlo::convertCsvToVcf(quenlo::SampleCsvText);
+    const auto toVcf = quenlo::convertCsvToVcf(quenlo::kSampleCsvText);
     ASSERT_TRUE(toVcf.succeeded());
     EXPECT_EQ(toVcf.contacts, 17u);
     EXPECT_EQ(quenlo::parseVcfCode(toVcf.text).contacts, sampleContacts());
@@ -183,7 +183,7 @@ TEST(SampleCsv, ConvertsToSeventeenRecordsAndBack) {
 
     const auto toCsv = quenlo::convertVcfToCsv(toVcf.text);
     ASSERT_TRUE(toCsv.succeeded());
-    EXPECT_EQ(toCsv.text, quenlo::SampleCsvText);
+    EXPECT_EQ(toCsv.text, quenlo::kSampleCsvText);
 }
 
 TEST(CsvConversion, FailsWhenThereIsNothingToConvert) {
@@ -208,7 +208,7 @@ TEST_F(SampleFile, WritesAndReplacesTheSampleFile) {
     EXPECT_EQ(quenlo::sampleCsvFilePath(dir_.string() + "/"), file);
     ASSERT_TRUE(quenlo::file_io::writeFileAtomically(file, "old"));
     ASSERT_TRUE(quenlo::writeSampleCsvFile(dir_));
-    EXPECT_EQ(quenlo::file_io::readFile(file).value(), quenlo::SampleCsvText);
+    EXPECT_EQ(quenlo::file_io::readFile(file).value(), quenlo::kSampleCsvText);
 }
 
 TEST_F(SampleFile, ReportsFailure) {

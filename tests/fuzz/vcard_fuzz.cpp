@@ -1,9 +1,12 @@
 // libFuzzer target for the vCard reader: no crash, no sanitizer report, and whatever it reads can be
-// written and read back unchanged.
+// written and read back unchanged; as many cards as contacts are read with all their fields, and
+// their records for every target read again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/vcard.h"
 #include "fuzz_target.h"
@@ -20,5 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (ch == '\r' || ch == '\n') ch = ' ';
     }
     if (quenlo::parseVcfCode(quenlo::formatVcfCode(contacts)).contacts != contacts) std::abort();
+
+    std::vector<quenlo::Card> cards;
+    std::vector<quenlo::ReadProblem> problems;
+    quenlo::readVcfCards(
+        text, [&](const quenlo::Card& card) { cards.push_back(card); }, problems);
+    if (cards.size() != contacts.size()) std::abort();
+    for (const auto& target : quenlo::vcardTargetNames()) {
+        std::string records;
+        for (const quenlo::Card& card : cards)
+            quenlo::appendVcardRecord(records, card, target.target);
+        problems.clear();
+        quenlo::readVcfCards(
+            records, [](const quenlo::Card&) {}, problems);
+    }
     return 0;
 }

@@ -1,0 +1,137 @@
+// Long work runs off the window's thread: the window keeps taking its timers, a progress box with
+// 取消 shows, and 取消 leaves everything as it was. Sources that would block or flood the window are
+// refused with a reason.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/window_fixture.h"
+#include "platform/codepage.h"
+#include "platform/ui/background_work.h"
+#include "platform/ui/testing.h"
+
+namespace quenlo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> shownTexts() {
+    std::vector<std::string> texts;
+    for (const auto& shown : ui::testing::shownDialogs())
+        texts.push_back(shown.kind == ui::testing::DialogKind::Message ? codepage::gbkToUtf8(shown.text)
+                                                                       : "file dialog");
+    return texts;
+}
+
+QProgressDialog* progressBox() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QProgressDialog*>(top); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+class LongWork : public testing::ScratchWindowTest {
+  protected:
+    void SetUp() override {
+        ScratchWindowTest::SetUp();
+        ui::testing::setProgressDelay(0);
+        window_.window().show();
+    }
+    void TearDown() override {
+        ui::testing::setProgressDelay(-1);
+        ScratchWindowTest::TearDown();
+    }
+
+    MainWindow window_;
+};
+
+TEST_F(LongWork, CancellingALongGenerationLeavesEveryBoxAsItWas) {
+    std::string names, numbers;
+    for (int i = 0; i < 50'000; ++i) {
+        names += "N" + std::to_string(i) + "\r\n";
+        numbers += std::to_string(13800000000LL + i) + "\r\n";
+    }
+    window_.编辑框_姓名->setText(names);
+    window_.编辑框_手机号->setText(numbers);
+    window_.编辑框_vcf代码区->setText("the code of before");
+    ui::testing::clearShownDialogs();
+
+    // The window's own timers run while the work does, and the progress box is pressed as soon as it
+    // is there.
+    int ticks = 0;
+    std::string label;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QProgressDialog* box = progressBox(); box && label.empty()) {
+            label = box->labelText().toStdString();
+            auto* cancel = box->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text().toStdString(), "取消");
+            cancel->click();
+        }
+    });
+    user.start(5);
+    window_.按钮_生成VCF->click();
+    user.stop();
+
+    EXPECT_NE(label.find("正在生成VCF代码"), std::string::npos) << label;
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(window_.编辑框_vcf代码区->text(), "the code of before");
+    EXPECT_EQ(window_.编辑框_姓名->text(), names);
+    EXPECT_EQ(window_.编辑框_手机号->text(), numbers);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{}) << "no message after 取消";
+    EXPECT_EQ(progressBox(), nullptr);
+}
+
+TEST_F(LongWork, WorkThatEndsBeforeItsMomentShowsNoProgress) {
+    ui::testing::setProgressDelay(-1);
+    window_.编辑框_姓名->setText("A");
+    window_.编辑框_手机号->setText("13800000001");
+    bool seen = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] { seen = seen || progressBox(); });
+    user.start(5);
+    window_.按钮_生成VCF->click();
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"生成VCF代码成功！"});
+}
+
+// A pipe would keep the reading thread waiting for a writer forever, and a file past 1 GiB is no
+// contact list; both fail at once with the reason, and nothing changes.
+TEST_F(LongWork, SourcesThatWouldBlockOrFloodTheWindowAreRefusedWithAReason) {
+    const fs::path fifo = folder_ / "list.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = folder_ / "huge.csv";
+    {
+        std::FILE* f = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(f), (off_t{1} << 30) + 1), 0);  // sparse: no disk used
+        std::fclose(f);
+    }
+    window_.编辑框_vcf代码区->setText("kept");
+    ui::testing::clearShownDialogs();
+
+    window_.openFiles({fifo});
+    window_.openFiles({huge});
+    ui::testing::setNextFile(huge);
+    window_.按钮_VCF转CSV->click();
+
+    EXPECT_EQ(shownTexts(),
+              (std::vector<std::string>{"转换失败！\n这不是普通文件",
+                                        "转换失败！\n文件超过1GB，不像是通讯录，没有读取", "file dialog",
+                                        "转换失败！\n文件超过1GB，不像是通讯录，没有读取"}));
+    EXPECT_EQ(window_.编辑框_vcf代码区->text(), "kept");
+}
+
+}  // namespace
+}  // namespace quenlo::app

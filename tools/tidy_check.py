@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Runs clang-tidy over our own sources in a build's compile_commands.json.
+
+Usage: tidy_check.py BUILD_DIR [JOBS]
+
+A file that passed is remembered by a hash of its preprocessed text, the compile command and the
+checks, so a second run looks only at what changed, headers included. Exits 1 on any finding.
+"""
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The folders that hold our code; generated sources live in the build folders and are left out.
+OURS = ("app", "bench", "cli", "formats", "net", "platform", "skin", "tests", "tools")
+
+
+def ours(path):
+    rel = os.path.relpath(path, ROOT)
+    return not rel.startswith("..") and rel.split(os.sep)[0] in OURS
+
+
+def preprocess_command(entry):
+    args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    out = []
+    skip = False
+    for arg in args:
+        if skip:
+            skip = False
+            continue
+        if arg == "-o":
+            skip = True
+            continue
+        out.append(arg)
+    return out + ["-E", "-P", "-o", "-"]
+
+
+def key_of(entry, salt):
+    text = subprocess.run(preprocess_command(entry), cwd=entry["directory"], capture_output=True, check=False)
+    if text.returncode != 0:
+        return None
+    digest = hashlib.sha256(salt)
+    digest.update(entry.get("command", " ".join(entry.get("arguments", []))).encode())
+    digest.update(text.stdout)
+    return digest.hexdigest()
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else (os.cpu_count() or 2)
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        entries = [e for e in json.load(f) if ours(os.path.join(e["directory"], e["file"]))]
+    passed_dir = os.path.join(build, "tidy-passed")
+    os.makedirs(passed_dir, exist_ok=True)
+
+    version = subprocess.run(["clang-tidy", "--version"], capture_output=True, check=True).stdout
+    with open(os.path.join(ROOT, ".clang-tidy"), "rb") as f:
+        salt = version + f.read()
+    # Headers are reported where they are ours: in the tree, or reached through a build's layer folders.
+    folders = "|".join(OURS)
+    header_filter = "^" + re.escape(ROOT) + "/(build[^/]*/([^/]+/)*layers/[^/]+/)?(" + folders + ")/"
+
+    def check(entry):
+        source = os.path.join(entry["directory"], entry["file"])
+        key = key_of(entry, salt)
+        stamp = os.path.join(passed_dir, key) if key else None
+        if stamp and os.path.exists(stamp):
+            return source, True, ""
+        run = subprocess.run(
+            ["clang-tidy", "-p", build, "--quiet", "--header-filter=" + header_filter,
+             "--extra-arg=-Wno-unknown-warning-option", source],
+            capture_output=True, text=True, check=False)
+        found = run.returncode != 0 or re.search(r": (warning|error): ", run.stdout)
+        if not found and stamp:
+            open(stamp, "w", encoding="utf-8").close()
+        return source, not found, run.stdout + "".join(
+            line + "\n" for line in run.stderr.splitlines() if not line.endswith(" generated."))
+
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for source, ok, output in pool.map(check, entries):
+            if not ok:
+                failed.append(os.path.relpath(source, ROOT))
+                sys.stdout.write(output)
+    if failed:
+        print("clang-tidy findings in: " + " ".join(failed), file=sys.stderr)
+        return 1
+    print(f"clang-tidy: {len(entries)} files clean")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
