@@ -169,15 +169,11 @@ std::optional<PreviewChoice> askImportPreview(Window& owner, std::string_view ti
             if (action) action(&dialog);
         }
         const bool accepted = dialog.result() == QDialog::Accepted;
-        s.shown.push_back({testing::DialogKind::ImportPreview,
-                           std::string(title),
-                           dialog.statusText(),
-                           MessageIcon::None,
-                           MessageButtons::Ok,
-                           {},
-                           {},
-                           {},
-                           0});
+        testing::ShownDialog shown;
+        shown.kind = testing::DialogKind::ImportPreview;
+        shown.title = std::string(title);
+        shown.text = dialog.statusText();
+        s.shown.push_back(std::move(shown));
         if (!accepted) return std::nullopt;
         return dialog.choice();
     }

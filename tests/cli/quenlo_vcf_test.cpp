@@ -276,7 +276,7 @@ TEST_F(QuenloVcf, Csv2vcfFindsTheColumnsAndSaysWhichItUsed) {
               "=E7=BB=8F=E7=90=86\r\nBDAY:00000000\r\nEND:VCARD\r\n");
 
     // Two columns of names and numbers: nothing to say.
-    file("plain.csv", std::string(quenlo::SampleCsvText));
+    file("plain.csv", std::string(quenlo::kSampleCsvText));
     const Outcome plain = runTool({"csv2vcf", "plain.csv"});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.err, "");
@@ -293,7 +293,7 @@ TEST_F(QuenloVcf, Csv2vcfReadsTheSheetNamed) {
     const Outcome missing = runTool({"csv2vcf", "book.xlsx", "--sheet", "3"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "quenlo-vcf: book.xlsx: no sheet '3'\n");
-    file("list.csv", std::string(quenlo::SampleCsvText));
+    file("list.csv", std::string(quenlo::kSampleCsvText));
     const Outcome text = runTool({"csv2vcf", "list.csv", "--sheet", "1"});
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_EQ(text.err, "quenlo-vcf: list.csv: --sheet given, but no workbook\n");

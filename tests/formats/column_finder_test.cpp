@@ -131,14 +131,14 @@ TEST(ColumnFinder, FindsNameAndNumberColumnsInTheLayoutsUsersBring) {
 
 TEST(ColumnFinder, TwoColumnFilesReadAsTheyAlwaysWere) {
     // The sample file, and its lines without the header, give what they always gave.
-    const std::string sample(quenlo::SampleCsvText);
+    const std::string sample(quenlo::kSampleCsvText);
     const std::string body = sample.substr(quenlo::kCsvHeaderLine.size());
     for (const std::string& text : {sample, body}) {
         SCOPED_TRACE(text.size());
         const quenlo::ReadResult result = quenlo::parseCsvFile(text);
         ASSERT_EQ(result.contacts.size(), 17u);
         EXPECT_TRUE(result.problems.empty());
-        EXPECT_EQ(quenlo::formatCsvFile(result.contacts), std::string(quenlo::SampleCsvText));
+        EXPECT_EQ(quenlo::formatCsvFile(result.contacts), std::string(quenlo::kSampleCsvText));
     }
 }
 
