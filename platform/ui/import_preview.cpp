@@ -177,7 +177,9 @@ std::optional<PreviewChoice> askImportPreview(Window& owner, std::string_view ti
                            {},
                            {},
                            {},
-                           0});
+                           0,
+                           false,
+                           {}});
         if (!accepted) return std::nullopt;
         return dialog.choice();
     }
