@@ -214,8 +214,8 @@ TEST_P(QuittingCase, AsksOnlyWhenUnexportedWorkWouldBeLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuittingCase, ::testing::ValuesIn(kQuitCases),
-                         [](const ::testing::TestParamInfo<QuitCase>& info) {
-                             return "case" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<QuitCase>& param) {
+                             return "case" + std::to_string(param.index);
                          });
 
 TEST_F(Quitting, AConversionIntoTheCodeBoxIsNoWorkToLose) {
