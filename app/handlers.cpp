@@ -170,7 +170,7 @@ void MainWindow::onExportVcfClicked() {
             }
             file_io::ReplacementFile replacement(*file);
             if (replacement.ok() && replacement.write(bytes) && replacement.finish() && !progress.cancelled())
-                replacement.commit();
+                if (!replacement.commit()) {}  // its error() says why
             error = replacement.error();
         });
     if (end == ui::WorkEnd::Cancelled) return;
