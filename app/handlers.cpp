@@ -169,9 +169,10 @@ void MainWindow::onExportVcfClicked() {
                 return;
             }
             file_io::ReplacementFile replacement(*file);
-            if (replacement.ok() && replacement.write(bytes) && replacement.finish() && !progress.cancelled())
-                if (!replacement.commit()) {}  // its error() says why
-            error = replacement.error();
+            const bool saved = replacement.ok() && replacement.write(bytes) && replacement.finish() &&
+                               !progress.cancelled() && replacement.commit();
+            // A failed step leaves the reason in the replacement's error.
+            if (!saved) error = replacement.error();
         });
     if (end == ui::WorkEnd::Cancelled) return;
     if (error != 0) {
