@@ -15,7 +15,6 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -443,7 +442,9 @@ bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* fail
     };
     std::vector<Renamed> renamed;
     auto putBack = [&] {
-        for (const Renamed& file : std::views::reverse(renamed)) {
+        // Iterators rather than a reversed view: clang 14 cannot use libstdc++ 12's ranges.
+        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
+            const Renamed& file = *it;
             if (file.backup.empty())
                 ::unlink(file.target->c_str());
             else
