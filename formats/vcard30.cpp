@@ -79,13 +79,10 @@ void appendFoldedLine(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
-void appendRecord(std::string& out, std::string_view name, std::string_view number) {
-    const std::string utf8Name = codepage::gbkToUtf8(name);
-    std::string telNumber;
-    appendTelValue(telNumber, number);
-    // Names are short: the lines are built here and folded only in the rare case they need it.
-    thread_local std::string line;
-    out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+namespace {
+
+// The N and FN lines every record opens with; the name is its one part.
+void appendNameLines(std::string& out, std::string& line, std::string_view utf8Name) {
     line.assign("N:");
     appendTextValue(line, utf8Name);
     line += ";;;;";
@@ -93,6 +90,18 @@ void appendRecord(std::string& out, std::string_view name, std::string_view numb
     line.assign("FN:");
     appendTextValue(line, utf8Name);
     appendFoldedLine(out, line);
+}
+
+}  // namespace
+
+void appendRecord(std::string& out, std::string_view name, std::string_view number) {
+    const std::string utf8Name = codepage::gbkToUtf8(name);
+    std::string telNumber;
+    appendTelValue(telNumber, number);
+    // Names are short: the lines are built here and folded only in the rare case they need it.
+    thread_local std::string line;
+    out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    appendNameLines(out, line, utf8Name);
     line.assign("TEL;TYPE=CELL:");
     appendNumberValue(line, telNumber);
     appendFoldedLine(out, line);
@@ -115,13 +124,7 @@ void appendCardRecord(std::string& out, const Card& card) {
         appendFoldedLine(out, line);
     };
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    line.assign("N:");
-    appendTextValue(line, utf8Name);
-    line += ";;;;";
-    appendFoldedLine(out, line);
-    line.assign("FN:");
-    appendTextValue(line, utf8Name);
-    appendFoldedLine(out, line);
+    appendNameLines(out, line, utf8Name);
     for (const Phone& phone : card.phones) {
         line.assign("TEL;TYPE=");
         line += kKindWords[static_cast<std::size_t>(phone.kind)];
