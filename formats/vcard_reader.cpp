@@ -1,12 +1,12 @@
-#include "formats/vcard.h"
+#include "formats/vcard_reader.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "formats/large_buffer.h"
 #include "formats/number_check.h"
-#include "formats/vcard30.h"
+#include "formats/quoted_printable.h"
+#include "formats/vcard_lines.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 
@@ -17,102 +17,12 @@ using ascii::equalsNoCase;
 using ascii::isBlank;
 using ascii::startsWithNoCase;
 using ascii::trimBlanks;
-
-constexpr std::string_view kOpeningPiece =
-    "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
-constexpr std::string_view kMiddlePiece = "\r\nTEL;CELL:";
-constexpr std::string_view kClosingPiece = "\r\nBDAY:00000000\r\nEND:VCARD\r\n";
-// Android's importer turns the constant birthday into a birthday event dated 00000000.
-constexpr std::string_view kClosingPieceWithoutBirthday = "\r\nEND:VCARD\r\n";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-static_assert(kOpeningPiece.size() == 68 && kMiddlePiece.size() == 11 && kClosingPiece.size() == 28);
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = ascii::toUpper(c);
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void appendVcardName(std::string& out, std::string_view name) {
-    const std::string utf8 = codepage::gbkToUtf8(name);
-    // Built in a local buffer and appended once: a name is short and a bulk list has a million.
-    char buffer[256];
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (used + 3 > sizeof buffer) {
-            out.append(buffer, used);
-            used = 0;
-        }
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        const bool last = i + 1 == utf8.size();
-        // ";" would split the name into vCard name components and "\" would start an escape; the
-        // vCard escapes keep them whole in every importer we know, where "=3B" does not.
-        if (byte == ';' || byte == '\\') {
-            buffer[used++] = '\\';
-            buffer[used++] = static_cast<char>(byte);
-        } else if ((byte > 0x20 && byte < 0x7F && byte != '=') || (byte == ' ' && !last)) {
-            buffer[used++] = static_cast<char>(byte);
-        } else {
-            buffer[used++] = '=';
-            buffer[used++] = kHexDigits[byte >> 4];
-            buffer[used++] = kHexDigits[byte & 0x0F];
-        }
-    }
-    out.append(buffer, used);
-}
-
-void appendNumber(std::string& out, std::string_view number) {
-    const std::size_t start = out.size();
-    appendTelValue(out, number);
-    for (std::size_t i = start; i < out.size(); ++i)
-        if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
-}
-
-// Undoes quoted-printable: "=XX" in either case, soft breaks ("=" and the line end, with blanks
-// that some writers leave after the "="), and blanks at the end of an encoded line, which RFC 2045
-// has decoders drop (an encoder writes a meant blank there as "=20"). Returns false when an "="
-// stood for nothing; it is then kept as it is, as the decoders of mail programs do.
-bool decodeQuotedPrintable(std::string_view in, std::string& out) {
-    bool clean = true;
-    out.resize(in.size());  // decoding never lengthens
-    char* to = out.data();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (isBlank(c)) {
-            std::size_t end = i;
-            while (end < in.size() && isBlank(in[end]))
-                ++end;
-            if (end < in.size() && in[end] != '\r' && in[end] != '\n')
-                to = std::copy(in.data() + i, in.data() + end, to);
-            i = end - 1;
-            continue;
-        }
-        if (c != '=') {
-            *to++ = c;
-            continue;
-        }
-        if (i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
-            *to++ = static_cast<char>(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2]));
-            i += 2;
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < in.size() && isBlank(in[j]))
-            ++j;
-        if (j == in.size()) break;  // a soft break at the very end
-        if (in[j] == '\r' || in[j] == '\n') {
-            if (in[j] == '\r' && j + 1 < in.size() && in[j + 1] == '\n') ++j;
-            i = j;
-            continue;
-        }
-        *to++ = c;
-        clean = false;
-    }
-    out.resize(static_cast<std::size_t>(to - out.data()));
-    return clean;
-}
+using vcard::decodeQuotedPrintable;
+using vcard::Params;
+using vcard::Property;
+using vcard::readParams;
+using vcard::splitProperty;
+using vcard::UnfoldedLines;
 
 // Undoes the vCard backslash escapes in UTF-8 text, in place; "\n" stands for a line break. A
 // backslash before anything else is kept, since older writers did not escape it.
@@ -155,177 +65,6 @@ std::vector<std::string> splitComponents(const std::string& value) {
     return parts;
 }
 
-// ---- Stage 1: physical lines, CR LF, LF or a lone CR each ending one.
-
-class LineSource {
-  public:
-    explicit LineSource(std::string_view text) : text_(text) { scan(); }
-
-    bool atEnd() const { return pos_ >= text_.size(); }
-    // The 1-based number of the line that next() returns next.
-    std::size_t nextNumber() const { return number_ + 1; }
-
-    std::string_view peek() const { return line_; }
-
-    std::string_view next() {
-        const std::string_view line = line_;
-        pos_ = after_;
-        ++number_;
-        scan();
-        return line;
-    }
-
-  private:
-    // Finds the line that starts at pos_; a plain loop, since find_first_of calls memchr per byte.
-    void scan() {
-        std::size_t end = pos_;
-        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
-            ++end;
-        line_ = pos_ < text_.size() ? text_.substr(pos_, end - pos_) : std::string_view();
-        after_ = end;
-        if (end < text_.size()) {
-            after_ = end + 1;
-            // iOS 5 and 6 end lines with CR CR LF: one line end, or every folded line would break.
-            if (text_[end] == '\r' && after_ + 1 < text_.size() && text_[after_] == '\r' &&
-                text_[after_ + 1] == '\n')
-                ++after_;
-            if (text_[end] == '\r' && after_ < text_.size() && text_[after_] == '\n') ++after_;
-        }
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t after_ = 0;
-    std::size_t number_ = 0;
-    std::string_view line_;
-};
-
-// ---- Stage 3: a property line split into name, parameters and value.
-
-struct Property {
-    std::string_view name;    // without a group prefix ("item1.TEL" gives "TEL")
-    std::string_view params;  // everything between the name and the colon, ";" first
-    std::string_view value;
-};
-
-// Parameter values may be quoted and may then hold ";" and ":", so the colon that starts the value is
-// the first one outside quotes.
-std::optional<Property> splitProperty(std::string_view line) {
-    std::size_t nameEnd = 0;
-    while (nameEnd < line.size() && line[nameEnd] != ';' && line[nameEnd] != ':')
-        ++nameEnd;
-    bool quoted = false;
-    std::size_t colon = nameEnd;
-    for (; colon < line.size(); ++colon) {
-        if (line[colon] == '"')
-            quoted = !quoted;
-        else if (line[colon] == ':' && !quoted)
-            break;
-    }
-    if (colon >= line.size()) return std::nullopt;
-    Property p;
-    p.name = trimBlanks(line.substr(0, nameEnd));
-    if (std::size_t dot = p.name.rfind('.'); dot != std::string_view::npos) p.name.remove_prefix(dot + 1);
-    p.params = line.substr(nameEnd, colon - nameEnd);
-    p.value = line.substr(colon + 1);
-    return p;
-}
-
-// Calls each(name, value) for every parameter; a bare parameter ("CELL", "QUOTED-PRINTABLE", the
-// vCard 2.1 short form) has an empty name. Quotes around values are removed.
-template <typename F>
-void forEachParam(std::string_view params, F&& each) {
-    std::size_t i = 0;
-    while (i < params.size()) {
-        if (params[i] == ';') {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        bool quoted = false;
-        while (end < params.size() && (quoted || params[end] != ';')) {
-            if (params[end] == '"') quoted = !quoted;
-            ++end;
-        }
-        std::string_view param = trimBlanks(params.substr(i, end - i));
-        std::string_view name;
-        std::string_view value = param;
-        if (std::size_t eq = param.find('='); eq != std::string_view::npos) {
-            name = trimBlanks(param.substr(0, eq));
-            value = trimBlanks(param.substr(eq + 1));
-        }
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        each(name, value);
-        i = end;
-    }
-}
-
-// True when the comma-separated list holds `word`.
-bool listHolds(std::string_view list, std::string_view word) {
-    while (!list.empty()) {
-        std::size_t comma = list.find(',');
-        if (equalsNoCase(trimBlanks(list.substr(0, comma)), word)) return true;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return false;
-}
-
-struct Params {
-    bool quotedPrintable = false;
-    bool base64 = false;
-    bool cell = false;
-    bool uri = false;
-    std::string_view charset;
-    // The kind words of a number besides CELL, for the cards that keep every number.
-    bool iphone = false;
-    bool home = false;
-    bool work = false;
-    bool fax = false;
-};
-
-// The parameters our own records carry, known without parsing them again a million times.
-struct KnownParams {
-    std::string_view text;
-    Params params;
-};
-const KnownParams kKnownParams[] = {
-    {"", {}},
-    {";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE", {.quotedPrintable = true, .charset = "UTF-8"}},
-    {";CELL", {.cell = true, .charset = {}}},
-};
-
-Params readParams(std::string_view params) {
-    for (const auto& known : kKnownParams)
-        if (params == known.text) return known.params;
-    Params p;
-    forEachParam(params, [&](std::string_view name, std::string_view value) {
-        if (name.empty() || equalsNoCase(name, "ENCODING")) {
-            if (equalsNoCase(value, "QUOTED-PRINTABLE")) p.quotedPrintable = true;
-            if (equalsNoCase(value, "BASE64") || equalsNoCase(value, "B")) p.base64 = true;
-        }
-        if (equalsNoCase(name, "CHARSET")) p.charset = value;
-        if (name.empty() || equalsNoCase(name, "TYPE")) {
-            p.cell = p.cell || listHolds(value, "CELL");
-            p.iphone = p.iphone || listHolds(value, "IPHONE");
-            p.home = p.home || listHolds(value, "HOME");
-            p.work = p.work || listHolds(value, "WORK");
-            p.fax = p.fax || listHolds(value, "FAX");
-        }
-        if (equalsNoCase(name, "VALUE") && equalsNoCase(value, "uri")) p.uri = true;
-    });
-    return p;
-}
-
-thread_local std::size_t t_unfoldingWork = 0;
-
-bool endsWithSoftBreak(std::string_view line) {
-    t_unfoldingWork += line.size();
-    line = trimBlanks(line);
-    return !line.empty() && line.back() == '=';
-}
-
 // The column a number goes to: a fax, home or work, is a fax; iPhone's own kind is a mobile one; a
 // number of no kind we know (VOICE, PAGER, MAIN, none) is another number.
 PhoneKind phoneKindOf(const Params& params) {
@@ -334,11 +73,6 @@ PhoneKind phoneKindOf(const Params& params) {
     if (params.home) return PhoneKind::Home;
     if (params.work) return PhoneKind::Work;
     return PhoneKind::Other;
-}
-
-bool isRecordBoundary(std::string_view line) {
-    line = trimBlanks(line);
-    return equalsNoCase(line, "BEGIN:VCARD") || equalsNoCase(line, "END:VCARD");
 }
 
 // Scripts whose names are written family name first with no space between the parts: Han, Kana and
@@ -420,7 +154,7 @@ std::string nameFromParts(std::string& value) {
     return name;
 }
 
-// ---- The reader: stages 2 (unfolding), 4 (decoding) and 5 (charset) around the records.
+// ---- The reader: stages 4 (decoding) and 5 (charset) around the records.
 
 class VcfReader {
   public:
@@ -433,7 +167,7 @@ class VcfReader {
     void read() {
         while (!lines_.atEnd()) {
             const std::size_t number = lines_.nextNumber();
-            const std::string_view line = logicalLine();
+            const std::string_view line = lines_.next(inBase64Block_);
             handle(line, number);
         }
         if (open_) {
@@ -443,63 +177,6 @@ class VcfReader {
     }
 
   private:
-    // One logical line: vCard 3.0/4.0 folding (a line that starts with a blank continues the one
-    // before, less that blank) and quoted-printable soft breaks (a value ending in "=" continues on
-    // the next line as it stands). A soft break never swallows a BEGIN or END line, so a broken value
-    // cannot eat the rest of the file.
-    //
-    // Each physical line is looked at once: what is known of the joined line (whether it ends in a
-    // soft break, whether it is quoted-printable) is kept rather than found again in the growing
-    // text, which made long runs of continuation lines take seconds.
-    std::string_view logicalLine() {
-        std::string_view first = lines_.next();
-        std::string_view current = first;
-        bool joined = false;
-        bool softBreak = endsWithSoftBreak(first);
-        std::optional<bool> quotedPrintable;  // known once the colon before the value is read
-        bool colonUnseen = false;             // looked for it already, and nothing new came since
-        auto isQuotedPrintable = [&] {
-            if (!quotedPrintable && !colonUnseen) {
-                t_unfoldingWork += current.size();
-                if (auto p = splitProperty(current))
-                    quotedPrintable = readParams(p->params).quotedPrintable;
-                else
-                    colonUnseen = true;
-            }
-            return quotedPrintable.value_or(false);
-        };
-        while (!lines_.atEnd()) {
-            const std::string_view next = lines_.peek();
-            std::string_view added;
-            if (softBreak && !isRecordBoundary(next) && isQuotedPrintable()) {
-                if (!joined) joined_.assign(first);
-                joined = true;
-                // The blanks after the "=" and the "=" itself go; each blank is passed over once.
-                std::size_t end = joined_.size();
-                while (end > 0 && isBlank(joined_[end - 1]))
-                    --end;
-                t_unfoldingWork += joined_.size() - end;
-                joined_.resize(end - 1);
-                added = next;
-                softBreak = endsWithSoftBreak(added);
-            } else if (!next.empty() && isBlank(next.front()) && !inBase64Block_) {
-                if (!joined) joined_.assign(first);
-                joined = true;
-                added = next.substr(1);
-                t_unfoldingWork += added.size();
-                // A line of blanks leaves the end of the joined line as it was.
-                if (!trimBlanks(added).empty()) softBreak = endsWithSoftBreak(added);
-            } else {
-                break;
-            }
-            joined_ += added;
-            if (added.find(':') != std::string_view::npos) colonUnseen = false;
-            lines_.next();
-            current = joined_;
-        }
-        return current;
-    }
-
     void handle(std::string_view line, std::size_t number) {
         const std::string_view bare = trimBlanks(line);
         if (inBase64Block_) {
@@ -822,13 +499,12 @@ class VcfReader {
 
     void problem(std::size_t line, ReadProblem::Kind kind) { problems_.push_back({line, kind}); }
 
-    LineSource lines_;
+    UnfoldedLines lines_;
     const ContactSink& each_;
     const CardSink* cards_ = nullptr;
     std::vector<ReadProblem>& problems_;
     Card card_;
     Contact contact_;
-    std::string joined_;
     std::string decoded_;
 
     bool open_ = false;
@@ -854,136 +530,15 @@ class VcfReader {
     std::string number_;
 };
 
-}  // namespace
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-std::string encodeVcardName(std::string_view name) {
-    std::string out;
-    out.reserve(name.size() * 5);
-    appendVcardName(out, name);
-    return out;
-}
+}  // namespace
 
 std::string decodeVcardName(std::string_view value, std::size_t* invalid) {
     std::string utf8;
     decodeQuotedPrintable(value, utf8);
     unescapeValue(utf8);
     return codepage::utf8ToGbk(utf8, invalid);
-}
-
-void appendVcardRecord(std::string& out, std::string_view name, std::string_view number, VcardTarget target) {
-    if (target == VcardTarget::Vcard30) {
-        vcard30::appendRecord(out, name, number);
-        return;
-    }
-    out += kOpeningPiece;
-    appendVcardName(out, name);
-    out += kMiddlePiece;
-    appendNumber(out, number);
-    out += target == VcardTarget::Vcard21 ? kClosingPiece : kClosingPieceWithoutBirthday;
-}
-
-void appendVcardRecord(std::string& out, const Contact& contact, VcardTarget target) {
-    appendVcardRecord(out, contact.name, contact.number, target);
-}
-
-namespace {
-
-// The kind words of a number in a 2.1 record, as Android writes them.
-constexpr std::string_view kPhoneKindWords21[] = {"CELL", "HOME", "WORK", "VOICE", "FAX"};
-
-// Values written as themselves when they are printable ASCII; anything else (Chinese text, a line
-// end, "=") goes as quoted-printable UTF-8 with its charset, as the name does.
-bool needsQuotedPrintable(std::string_view value) {
-    return std::any_of(value.begin(), value.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte >= 0x7F || c == '=';
-    });
-}
-
-// A text property of a 2.1 record: "NAME:value" or "NAME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:value";
-// the parts of a structured value are joined by unescaped semicolons.
-void appendText21(std::string& out, std::string_view property,
-                  std::initializer_list<std::string_view> parts) {
-    const bool encoded = std::any_of(parts.begin(), parts.end(), needsQuotedPrintable);
-    out += "\r\n";
-    out += property;
-    out += encoded ? ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" : ":";
-    bool first = true;
-    for (std::string_view part : parts) {
-        if (!first) out += ';';
-        first = false;
-        appendVcardName(out, part);
-    }
-}
-
-void appendCard21(std::string& out, const Card& card, VcardTarget target) {
-    out += kOpeningPiece;
-    appendVcardName(out, card.name);
-    for (const Phone& phone : card.phones) {
-        out += "\r\nTEL;";
-        out += kPhoneKindWords21[static_cast<std::size_t>(phone.kind)];
-        out += ':';
-        appendNumber(out, phone.number);
-    }
-    for (const std::string& email : card.emails) {
-        if (needsQuotedPrintable(email))
-            appendText21(out, "EMAIL;INTERNET", {email});
-        else
-            (out += "\r\nEMAIL;INTERNET:") += email;
-    }
-    if (!card.organization.empty() || !card.department.empty()) {
-        if (card.department.empty())
-            appendText21(out, "ORG", {card.organization});
-        else
-            appendText21(out, "ORG", {card.organization, card.department});
-    }
-    if (!card.title.empty()) appendText21(out, "TITLE", {card.title});
-    // The whole address as the street, where every phone shows it.
-    if (!card.address.empty()) appendText21(out, "ADR", {"", "", card.address, "", "", "", ""});
-    if (!card.note.empty()) appendText21(out, "NOTE", {card.note});
-    if (!card.birthday.empty())
-        (out += "\r\nBDAY:") += card.birthday;
-    else if (target == VcardTarget::Vcard21)
-        out += "\r\nBDAY:00000000";
-    out += "\r\nEND:VCARD\r\n";
-}
-
-}  // namespace
-
-void appendVcardRecord(std::string& out, const Card& card, VcardTarget target) {
-    if (isPlainCard(card))
-        appendVcardRecord(out, contactOf(card), target);
-    else if (target == VcardTarget::Vcard30)
-        vcard30::appendCardRecord(out, card);
-    else
-        appendCard21(out, card, target);
-}
-
-std::size_t vcardRecordSizeHint(const Contact& contact) {
-    return kOpeningPiece.size() + contact.name.size() * 5 + kMiddlePiece.size() + contact.number.size() +
-           kClosingPiece.size();
-}
-
-std::string formatVcardRecord(const Contact& contact, VcardTarget target) {
-    std::string out;
-    out.reserve(vcardRecordSizeHint(contact));
-    appendVcardRecord(out, contact, target);
-    return out;
-}
-
-std::string formatVcfCode(std::span<const Contact> contacts, VcardTarget target) {
-    std::size_t size = 0;
-    for (const auto& c : contacts)
-        size += vcardRecordSizeHint(c);
-    std::string out;
-    reserveLarge(out, size);
-    for (const auto& c : contacts)
-        appendVcardRecord(out, c, target);
-    return out;
-}
-
-namespace {
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 }
 
 void readVcfCode(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
@@ -1005,11 +560,5 @@ ReadResult parseVcfCode(std::string_view text) {
         text, [&](const Contact& c) { result.contacts.push_back(c); }, result.problems);
     return result;
 }
-
-namespace testing {
-std::size_t unfoldingWork() {
-    return t_unfoldingWork;
-}
-}  // namespace testing
 
 }  // namespace quenlo

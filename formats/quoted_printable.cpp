@@ -1,0 +1,92 @@
+#include "formats/quoted_printable.h"
+
+#include <algorithm>
+
+#include "platform/ascii.h"
+#include "platform/codepage.h"
+
+namespace quenlo::vcard {
+namespace {
+
+using ascii::isBlank;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = ascii::toUpper(c);
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void appendVcardName(std::string& out, std::string_view name) {
+    const std::string utf8 = codepage::gbkToUtf8(name);
+    // Built in a local buffer and appended once: a name is short and a bulk list has a million.
+    char buffer[256];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (used + 3 > sizeof buffer) {
+            out.append(buffer, used);
+            used = 0;
+        }
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const bool last = i + 1 == utf8.size();
+        // ";" would split the name into vCard name components and "\" would start an escape; the
+        // vCard escapes keep them whole in every importer we know, where "=3B" does not.
+        if (byte == ';' || byte == '\\') {
+            buffer[used++] = '\\';
+            buffer[used++] = static_cast<char>(byte);
+        } else if ((byte > 0x20 && byte < 0x7F && byte != '=') || (byte == ' ' && !last)) {
+            buffer[used++] = static_cast<char>(byte);
+        } else {
+            buffer[used++] = '=';
+            buffer[used++] = kHexDigits[byte >> 4];
+            buffer[used++] = kHexDigits[byte & 0x0F];
+        }
+    }
+    out.append(buffer, used);
+}
+
+bool decodeQuotedPrintable(std::string_view in, std::string& out) {
+    bool clean = true;
+    out.resize(in.size());  // decoding never lengthens
+    char* to = out.data();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (isBlank(c)) {
+            std::size_t end = i;
+            while (end < in.size() && isBlank(in[end]))
+                ++end;
+            if (end < in.size() && in[end] != '\r' && in[end] != '\n')
+                to = std::copy(in.data() + i, in.data() + end, to);
+            i = end - 1;
+            continue;
+        }
+        if (c != '=') {
+            *to++ = c;
+            continue;
+        }
+        if (i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
+            *to++ = static_cast<char>(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2]));
+            i += 2;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < in.size() && isBlank(in[j]))
+            ++j;
+        if (j == in.size()) break;  // a soft break at the very end
+        if (in[j] == '\r' || in[j] == '\n') {
+            if (in[j] == '\r' && j + 1 < in.size() && in[j + 1] == '\n') ++j;
+            i = j;
+            continue;
+        }
+        *to++ = c;
+        clean = false;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return clean;
+}
+
+}  // namespace quenlo::vcard

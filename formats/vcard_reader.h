@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/card.h"
+#include "formats/contact.h"
+
+// Reading vCard files: far more than the records the tool writes, namely what phones and address
+// books export in vCard 2.1, 3.0 and 4.0.
+namespace quenlo {
+
+// The inverse of encodeVcardName: quoted-printable (either case of hex, soft breaks allowed) and
+// backslash escapes undone, UTF-8 converted to code page 936. Invalid bytes are counted in
+// `invalid` when the caller asks.
+std::string decodeVcardName(std::string_view value, std::size_t* invalid = nullptr);
+
+// Reads every record in order and hands each contact to `each` as soon as it is read, so a long file
+// need not be held twice; the problems go into `problems`.
+void readVcfCode(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems);
+
+// Reads every record in order as readVcfCode does, with every field it holds: all numbers with their
+// kinds, e-mail addresses, organisation and department, title, address, birthday and note. The
+// card's name is the name readVcfCode gives, and the problems are the same.
+void readVcfCards(std::string_view text, const CardSink& each, std::vector<ReadProblem>& problems);
+
+// Reads every record of a text (a VCF code or a .vcf file) into contacts, in the order of the
+// records, with the problems met on the way. A text without any record gives no contacts.
+ReadResult parseVcfCode(std::string_view text);
+
+namespace testing {
+// Bytes the reader of this thread has looked at to join continuation lines, so far: a measure of
+// the unfolding's work that does not depend on the machine's speed.
+std::size_t unfoldingWork();
+}  // namespace testing
+
+}  // namespace quenlo
