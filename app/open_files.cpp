@@ -9,7 +9,7 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/settings.h"
-#include "formats/csv.h"
+#include "formats/text_file.h"
 #include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "platform/ui/drops.h"

@@ -13,6 +13,7 @@
 #include "formats/card.h"
 #include "formats/card_csv.h"
 #include "formats/csv.h"
+#include "formats/file_conversion.h"
 #include "formats/vcard.h"
 #include "formats/xlsx_writer.h"
 #include "platform/file_io.h"

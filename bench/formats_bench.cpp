@@ -12,6 +12,7 @@
 #include "formats/card.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
+#include "formats/file_conversion.h"
 #include "formats/number_check.h"
 #include "formats/vcard.h"
 #include "formats/xlsx_writer.h"

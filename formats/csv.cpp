@@ -7,27 +7,11 @@
 #include "formats/contact_table.h"
 #include "formats/large_buffer.h"
 #include "formats/spreadsheet.h"
-#include "formats/vcard.h"
+#include "formats/text_file.h"
 #include "platform/codepage.h"
-#include "platform/file_io.h"
 
 namespace quenlo {
 namespace {
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// Excel's and WPS's "Unicode text" is UTF-16 with a byte-order mark.
-struct Utf16Mark {
-    std::string_view mark;
-    std::string_view charset;
-};
-constexpr Utf16Mark kUtf16Marks[] = {{"\xFF\xFE", "UTF-16LE"}, {"\xFE\xFF", "UTF-16BE"}};
-
-const Utf16Mark* utf16MarkOf(std::string_view bytes) {
-    for (const auto& m : kUtf16Marks)
-        if (bytes.starts_with(m.mark)) return &m;
-    return nullptr;
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -225,81 +209,11 @@ std::string formatCsvFile(std::span<const Contact> contacts) {
 
 namespace {
 
-bool isUtf8Text(std::string_view bytes) {
-    // Code page 936 text that happens to be valid UTF-8 exists, but only in short texts of a few
-    // rare characters; a UTF-8 file read as code page 936 would lose every name.
-    return bytes.starts_with(kUtf8ByteOrderMark) ||
-           (!codepage::isAscii(bytes) && codepage::isValidUtf8(bytes));
-}
-
-// Calls each(line, number) for every physical line (CR LF, LF or a lone CR ending it).
-template <typename F>
-void forEachLine(std::string_view text, F&& each) {
-    std::size_t number = 1;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        each(text.substr(start, end - start), number++);
-        if (end == text.size()) break;
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-}
-
-// Reports every line of converted text that holds a replacement for bytes that could not be read.
-void reportReplacedLines(std::string_view gbk, std::vector<ReadProblem>& problems) {
-    forEachLine(gbk, [&](std::string_view line, std::size_t number) {
-        if (!codepage::readsCleanly(line)) problems.push_back({number, ReadProblem::Kind::InvalidBytes});
-    });
-}
-
-// A code page 936 export saved with a UTF-8 byte-order mark: most of its lines with non-ASCII bytes
-// are not UTF-8, while the whole reads cleanly as code page 936. Converting it as UTF-8 would
-// replace every name.
-bool isMislabelledGbk(std::string_view body) {
-    if (codepage::isValidUtf8(body)) return false;
-    std::size_t nonAscii = 0, notUtf8 = 0;
-    forEachLine(body, [&](std::string_view line, std::size_t) {
-        if (codepage::isAscii(line)) return;
-        ++nonAscii;
-        notUtf8 += !codepage::isValidUtf8(line);
-    });
-    return notUtf8 * 2 > nonAscii && codepage::readsCleanly(body);
-}
-
-}  // namespace
-
-std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* problems) {
-    if (const Utf16Mark* utf16 = utf16MarkOf(bytes)) {
-        std::size_t invalid = 0;
-        std::string gbk;
-        codepage::convertCharset(bytes.substr(utf16->mark.size()), utf16->charset, "GBK", gbk, &invalid);
-        if (invalid > 0 && problems) reportReplacedLines(gbk, *problems);
-        return gbk;
-    }
-    if (bytes.starts_with(kUtf8ByteOrderMark)) {
-        bytes.remove_prefix(kUtf8ByteOrderMark.size());
-        if (isMislabelledGbk(bytes)) {
-            if (problems) problems->push_back({0, ReadProblem::Kind::NotUtf8});
-            return std::string(bytes);
-        }
-    } else if (!isUtf8Text(bytes)) {
-        return std::string(bytes);
-    }
-    std::size_t invalid = 0;
-    std::string gbk = codepage::utf8ToGbk(bytes, &invalid);
-    if (invalid > 0 && problems) reportReplacedLines(gbk, *problems);
-    return gbk;
-}
-
-namespace {
-
 ColumnAnswer readTable(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
                        std::vector<ReadProblem>& problems, const CardSink* cards) {
     if (spreadsheetKind(text) != SpreadsheetKind::None)
         return readSpreadsheet(text, choice, each, problems, cards);
-    if (!isUtf8Text(text) && !utf16MarkOf(text)) {  // read in place: most files are code page 936 already
+    if (!isUtf8Text(text) && !isUtf16Text(text)) {  // read in place: most files are code page 936 already
         CsvReader reader(text);
         return readContactTable(reader, choice, each, problems, true, cards);
     }
@@ -350,57 +264,6 @@ ReadResult parseCsvFile(std::string_view text) {
     readCsvFile(
         text, [&](const Contact& c) { result.contacts.push_back(c); }, result.problems);
     return result;
-}
-
-Conversion convertCsvToVcf(std::string_view csv) {
-    return convertCsvToVcf(csv, VcardTarget::Vcard21);
-}
-
-Conversion convertCsvToVcf(std::string_view csv, VcardTarget target) {
-    return convertCsvToVcf(csv, target, ColumnChoice{});
-}
-
-Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const ColumnChoice& choice) {
-    Conversion conversion;
-    // Most lines of a contact file become one record of our layout; untouched room costs nothing.
-    const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
-    reserveLarge(conversion.text, lines * vcardRecordSizeHint({}) + csv.size() * 5);
-    conversion.columns = readCsvContactsAndCards(
-        csv, choice,
-        [&](const Contact& c) {
-            appendVcardRecord(conversion.text, c, target);
-            ++conversion.contacts;
-        },
-        [&](const Card& c) {
-            appendVcardRecord(conversion.text, c, target);
-            ++conversion.contacts;
-        },
-        conversion.problems);
-    if (!conversion.succeeded()) conversion.text.clear();
-    return conversion;
-}
-
-Conversion convertVcfToCsv(std::string_view vcf) {
-    Conversion conversion;
-    reserveLarge(conversion.text, vcf.size() / 4);
-    conversion.text += kCsvHeaderLine;
-    readVcfCode(
-        vcf,
-        [&](const Contact& c) {
-            appendCsvLine(conversion.text, c);
-            ++conversion.contacts;
-        },
-        conversion.problems);
-    if (!conversion.succeeded()) conversion.text.clear();
-    return conversion;
-}
-
-std::filesystem::path sampleCsvFilePath(const std::filesystem::path& folder) {
-    return folder / std::filesystem::path(kSampleCsvFileName);
-}
-
-bool writeSampleCsvFile(const std::filesystem::path& folder, int* error) {
-    return file_io::writeFileAtomically(sampleCsvFilePath(folder), kSampleCsvText, error);
 }
 
 }  // namespace quenlo

@@ -1,4 +1,6 @@
-#include "formats/csv.h"
+#include "formats/sample_csv.h"
+
+#include "platform/file_io.h"
 
 namespace quenlo {
 
@@ -45,5 +47,13 @@ const std::string_view kSampleCsvText =
     ",15000000016\r\n"  // 郭建华
     "\xBA\xCE\xD1\xA9\xC3\xB7"
     ",15000000017\r\n";  // 何雪梅
+
+std::filesystem::path sampleCsvFilePath(const std::filesystem::path& folder) {
+    return folder / std::filesystem::path(kSampleCsvFileName);
+}
+
+bool writeSampleCsvFile(const std::filesystem::path& folder, int* error) {
+    return file_io::writeFileAtomically(sampleCsvFilePath(folder), kSampleCsvText, error);
+}
 
 }  // namespace quenlo

@@ -18,6 +18,7 @@
 #include "app/window_fixture.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
+#include "formats/sample_csv.h"
 #include "formats/vcard.h"
 #include "gbk.h"
 #include "platform/codepage.h"

@@ -8,6 +8,7 @@
 #include "app/window_fixture.h"
 #include "formats/card.h"
 #include "formats/csv.h"
+#include "formats/file_conversion.h"
 #include "formats/vcard.h"
 #include "gbk.h"
 #include "platform/codepage.h"

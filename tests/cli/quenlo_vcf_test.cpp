@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/csv.h"
+#include "formats/sample_csv.h"
 #include "formats/vcard.h"
 #include "gbk.h"
 #include "platform/codepage.h"

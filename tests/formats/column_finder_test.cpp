@@ -7,6 +7,7 @@
 
 #include "formats/csv.h"
 #include "formats/number_cell.h"
+#include "formats/sample_csv.h"
 #include "test_text.h"
 
 namespace {

@@ -1,4 +1,6 @@
 #include "formats/csv.h"
+#include "formats/file_conversion.h"
+#include "formats/sample_csv.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/csv.h"
+#include "formats/file_conversion.h"
 #include "formats/test_text.h"
 #include "formats/vcard.h"
 #include "platform/file_io.h"

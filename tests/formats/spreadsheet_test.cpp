@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "formats/csv.h"
+#include "formats/file_conversion.h"
 #include "formats/test_text.h"
+#include "formats/text_file.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "scratch_folder.h"
