@@ -3,34 +3,12 @@
 #include <optional>
 
 #include "app/number_marks.h"
+#include "formats/line_cursor.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 
 namespace quenlo::app {
 namespace {
-
-// Every line of a box in turn, blank ones too, with the blanks around it trimmed: the lines as the
-// user counts them, split where the entries rule splits.
-class LineCursor {
-  public:
-    explicit LineCursor(std::string_view text) : text_(text) {}
-    bool next(std::string_view& line) {
-        if (start_ > text_.size()) return false;
-        std::size_t end = start_;
-        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
-            ++end;
-        line = ascii::trimBlanks(text_.substr(start_, end - start_));
-        if (end == text_.size())
-            start_ = text_.size() + 1;
-        else
-            start_ = end + ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
-        return true;
-    }
-
-  private:
-    std::string_view text_;
-    std::size_t start_ = 0;
-};
 
 std::string gbk(std::string_view utf8) {
     return codepage::utf8ToGbk(utf8);
@@ -39,14 +17,15 @@ std::string gbk(std::string_view utf8) {
 // Walks both boxes line by line; `each` gets the line number and both lines (empty past a box's end).
 template <class Each>
 void forEachLinePair(std::string_view nameText, std::string_view numberText, Each each) {
-    LineCursor names(nameText);
-    LineCursor numbers(numberText);
+    // Blank lines count, the last one of a box too: the lines as the user counts them.
+    LineCursor names(nameText, {.emptyLastLine = true});
+    LineCursor numbers(numberText, {.emptyLastLine = true});
     for (std::size_t line = 1;; ++line) {
         std::string_view name, number;
         const bool moreNames = names.next(name);
         const bool moreNumbers = numbers.next(number);
         if (!moreNames && !moreNumbers) return;
-        if (!each(line, name, number)) return;
+        if (!each(line, ascii::trimBlanks(name), ascii::trimBlanks(number))) return;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/number_marks.h"
 
 #include "app/main_window.h"
+#include "formats/line_cursor.h"
 #include "formats/number_check.h"
 #include "platform/codepage.h"
 
@@ -34,17 +35,11 @@ std::optional<std::string> numberMark(std::string_view line) {
 std::string tidyNumberText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
+    LineCursor lines(text, {.emptyLastLine = true});
+    for (std::string_view line; lines.next(line);) {
         NumberCheck check = checkNumber(line);
         out += check.verdict == NumberClass::Repairable ? std::string_view(check.tidy) : line;
-        if (end == text.size()) break;
-        const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
-        out += text.substr(end, next - end);
-        start = next;
+        out += lines.lineEnd();
     }
     return out;
 }

@@ -354,28 +354,6 @@ std::optional<fs::path> outputFile(const std::optional<std::string>& name) {
     return toStandardOutput(name) ? std::nullopt : std::optional(fs::path(*name));
 }
 
-// The line (from 1) of entries of a list text, asked in order: counted on from the last entry, so a
-// list of a million entries is walked once.
-class LineCounter {
-  public:
-    explicit LineCounter(std::string_view text) : text_(text) {}
-    // `entry` is a view into the text, at or after the one asked before.
-    std::size_t lineOf(std::string_view entry) {
-        const auto at = static_cast<std::size_t>(entry.data() - text_.data());
-        for (; counted_ < at; ++counted_) {
-            const char c = text_[counted_];
-            line_ +=
-                c == '\n' || (c == '\r' && (counted_ + 1 == text_.size() || text_[counted_ + 1] != '\n'));
-        }
-        return line_;
-    }
-
-  private:
-    std::string_view text_;
-    std::size_t counted_ = 0;
-    std::size_t line_ = 1;
-};
-
 // The records go out as they are made (see cli/record_output.h), paired straight from the two texts.
 void generate(const Arguments& a) {
     const std::string names = listText(a.inputs[0]);
@@ -387,14 +365,13 @@ void generate(const Arguments& a) {
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
     EntryCursor nameEntries(names);
     EntryCursor numberEntries(numbers);
-    LineCounter numberLines(numbers);
     std::vector<ReadProblem> damaged;
     std::string_view name;
     std::string_view number;
     while (nameEntries.next(name) && numberEntries.next(number)) {
         // The record leaves out what no phone reads: the user must hear which numbers lost it.
         if (numberDamage(number) != NumberFault::None)
-            damaged.emplace_back(numberLines.lineOf(number), ReadProblem::Kind::DamagedNumber,
+            damaged.emplace_back(numberEntries.line(), ReadProblem::Kind::DamagedNumber,
                                  Contact{std::string(name), std::string(number)});
         out.add(name, number);
     }

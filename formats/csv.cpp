@@ -6,6 +6,7 @@
 #include "formats/column_finder.h"
 #include "formats/contact_table.h"
 #include "formats/large_buffer.h"
+#include "formats/line_cursor.h"
 #include "formats/spreadsheet.h"
 #include "formats/text_file.h"
 #include "platform/codepage.h"
@@ -40,15 +41,12 @@ void appendField(std::string& out, std::string_view field) {
 // Tab-separated text (what spreadsheets save as "text") has tabs and no commas in its first line
 // with text; anything else is comma-separated.
 char separatorOf(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        const std::string_view line = text.substr(start, end - start);
+    LineCursor lines(text);
+    for (std::string_view line; lines.next(line);) {
         if (line.find_first_not_of(" \t") != std::string_view::npos) {
             const bool tabs = line.find('\t') != std::string_view::npos;
             return tabs && line.find(',') == std::string_view::npos ? '\t' : ',';
         }
-        start = end + 1;
     }
     return ',';
 }
@@ -83,8 +81,7 @@ class CsvReader : public RowSource {
 
     void skipLineEnd() {
         if (pos_ >= text_.size()) return;
-        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
-        ++pos_;
+        pos_ += lineEndAt(text_, pos_);
         ++line_;
     }
 
@@ -159,17 +156,6 @@ class CsvReader : public RowSource {
                 ++pos_;
             field += text_.substr(start, pos_ - start);
         }
-    }
-
-    static std::size_t countLineEnds(std::string_view s) {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '\n')
-                ++n;
-            else if (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))
-                ++n;
-        }
-        return n;
     }
 
     void problem(std::size_t line, ReadProblem::Kind kind) { row_->problems.push_back({line, kind}); }

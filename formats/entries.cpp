@@ -24,16 +24,8 @@ void forEachEntry(std::string_view text, F&& each) {
 }  // namespace
 
 bool EntryCursor::next(std::string_view& entry) {
-    while (start_ <= text_.size()) {
-        // A plain loop: find_first_of calls memchr once per byte, which a long list feels.
-        std::size_t end = start_;
-        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
-            ++end;
-        const std::string_view line = trimBlanks(text_.substr(start_, end - start_));
-        if (end == text_.size())
-            start_ = text_.size() + 1;
-        else
-            start_ = end + ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
+    for (std::string_view line; lines_.next(line);) {
+        line = trimBlanks(line);
         if (!line.empty()) {
             entry = line;
             return true;

@@ -5,25 +5,28 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/line_cursor.h"
+
 // The one rule for what counts as an entry of a list box or list file, shared by the count, the
 // generation of records, the removal of repeats and the random names, so that the count always
 // equals what generation will use.
 namespace quenlo {
 
-// Splits at CR LF or LF (a lone CR too), trims surrounding spaces and tabs, drops blank lines.
+// Splits into lines (see LineCursor), trims surrounding spaces and tabs, drops blank lines.
 std::vector<std::string> splitEntries(std::string_view text);
 
 // Walks the entries of a text one at a time, as splitEntries splits them, without copying them: two
 // lists of a million entries can be paired without holding either as strings.
 class EntryCursor {
   public:
-    explicit EntryCursor(std::string_view text) : text_(text) {}
+    explicit EntryCursor(std::string_view text) : lines_(text) {}
     // The next entry (a view into the text), or false at the end.
     bool next(std::string_view& entry);
+    // The 1-based number of the line of the entry next() gave last.
+    std::size_t line() const { return lines_.number(); }
 
   private:
-    std::string_view text_;
-    std::size_t start_ = 0;
+    LineCursor lines_;
 };
 
 // The number of entries splitEntries would return, without building them.

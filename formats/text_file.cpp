@@ -1,5 +1,6 @@
 #include "formats/text_file.h"
 
+#include "formats/line_cursor.h"
 #include "platform/codepage.h"
 
 namespace quenlo {
@@ -20,26 +21,12 @@ const Utf16Mark* utf16MarkOf(std::string_view bytes) {
     return nullptr;
 }
 
-// Calls each(line, number) for every physical line (CR LF, LF or a lone CR ending it).
-template <typename F>
-void forEachLine(std::string_view text, F&& each) {
-    std::size_t number = 1;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        each(text.substr(start, end - start), number++);
-        if (end == text.size()) break;
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-}
-
 // Reports every line of converted text that holds a replacement for bytes that could not be read.
 void reportReplacedLines(std::string_view gbk, std::vector<ReadProblem>& problems) {
-    forEachLine(gbk, [&](std::string_view line, std::size_t number) {
-        if (!codepage::readsCleanly(line)) problems.push_back({number, ReadProblem::Kind::InvalidBytes});
-    });
+    LineCursor lines(gbk);
+    for (std::string_view line; lines.next(line);)
+        if (!codepage::readsCleanly(line))
+            problems.push_back({lines.number(), ReadProblem::Kind::InvalidBytes});
 }
 
 // A code page 936 export saved with a UTF-8 byte-order mark: most of its lines with non-ASCII bytes
@@ -48,11 +35,12 @@ void reportReplacedLines(std::string_view gbk, std::vector<ReadProblem>& problem
 bool isMislabelledGbk(std::string_view body) {
     if (codepage::isValidUtf8(body)) return false;
     std::size_t nonAscii = 0, notUtf8 = 0;
-    forEachLine(body, [&](std::string_view line, std::size_t) {
-        if (codepage::isAscii(line)) return;
+    LineCursor lines(body);
+    for (std::string_view line; lines.next(line);) {
+        if (codepage::isAscii(line)) continue;
         ++nonAscii;
         notUtf8 += !codepage::isValidUtf8(line);
-    });
+    }
     return notUtf8 * 2 > nonAscii && codepage::readsCleanly(body);
 }
 

@@ -4,25 +4,19 @@
 
 #include "formats/column_finder.h"
 #include "formats/contact_table.h"
+#include "formats/line_cursor.h"
 #include "platform/ascii.h"
 
 namespace quenlo {
 namespace {
 
-// The lines of the block, each ending where the text had a CR LF, a LF or a lone CR.
+// The lines of the block (see LineCursor).
 std::vector<std::string_view> linesOf(std::string_view text, bool& endsWithLineEnd) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    endsWithLineEnd = false;
-    while (start < text.size()) {
-        // Tabs and line ends never occur inside a code page 936 character.
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        if (end == text.size()) break;
-        start = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
-        endsWithLineEnd = start == text.size();
-    }
+    LineCursor cursor(text);
+    for (std::string_view line; cursor.next(line);)
+        lines.push_back(line);
+    endsWithLineEnd = !cursor.lineEnd().empty();
     return lines;
 }
 

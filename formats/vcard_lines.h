@@ -5,61 +5,18 @@
 #include <string>
 #include <string_view>
 
-// The first stages of reading a vCard: physical lines, logical lines (folding and quoted-printable
+#include "formats/line_cursor.h"
+
+// The first stages of reading a vCard: logical lines (folding and quoted-printable
 // soft breaks undone), and a property line split into its name, parameters and value. Internal to
 // formats/.
 namespace quenlo::vcard {
-
-// ---- Stage 1: physical lines, CR LF, LF or a lone CR each ending one.
-
-class LineSource {
-  public:
-    explicit LineSource(std::string_view text) : text_(text) { scan(); }
-
-    bool atEnd() const { return pos_ >= text_.size(); }
-    // The 1-based number of the line that next() returns next.
-    std::size_t nextNumber() const { return number_ + 1; }
-
-    std::string_view peek() const { return line_; }
-
-    std::string_view next() {
-        const std::string_view line = line_;
-        pos_ = after_;
-        ++number_;
-        scan();
-        return line;
-    }
-
-  private:
-    // Finds the line that starts at pos_; a plain loop, since find_first_of calls memchr per byte.
-    void scan() {
-        std::size_t end = pos_;
-        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
-            ++end;
-        line_ = pos_ < text_.size() ? text_.substr(pos_, end - pos_) : std::string_view();
-        after_ = end;
-        if (end < text_.size()) {
-            after_ = end + 1;
-            // iOS 5 and 6 end lines with CR CR LF: one line end, or every folded line would break.
-            if (text_[end] == '\r' && after_ + 1 < text_.size() && text_[after_] == '\r' &&
-                text_[after_ + 1] == '\n')
-                ++after_;
-            if (text_[end] == '\r' && after_ < text_.size() && text_[after_] == '\n') ++after_;
-        }
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t after_ = 0;
-    std::size_t number_ = 0;
-    std::string_view line_;
-};
 
 // ---- Stage 2: logical lines.
 
 class UnfoldedLines {
   public:
-    explicit UnfoldedLines(std::string_view text) : lines_(text) {}
+    explicit UnfoldedLines(std::string_view text) : lines_(text, {.crCrLfIsOneEnd = true}) {}
 
     bool atEnd() const { return lines_.atEnd(); }
     // The 1-based number of the physical line the next logical line starts on.
@@ -79,7 +36,7 @@ class UnfoldedLines {
     std::string_view next(bool inBase64Block);
 
   private:
-    LineSource lines_;
+    LineCursor lines_;
     std::string joined_;
 };
 

@@ -33,6 +33,16 @@ TEST(Entries, SplitAtAnyLineEndTrimmedWithoutBlanks) {
     }
 }
 
+TEST(Entries, CursorTellsTheLineOfEachEntry) {
+    const std::string text = "\r\n  a\r\n\n\rb \r\r\n\t\r\nc";
+    quenlo::EntryCursor entries(text);
+    std::vector<std::pair<std::string, std::size_t>> seen;
+    for (std::string_view entry; entries.next(entry);)
+        seen.emplace_back(entry, entries.line());
+    const std::vector<std::pair<std::string, std::size_t>> expected = {{"a", 2}, {"b", 5}, {"c", 8}};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(Entries, JoinWithCrLfBetween) {
     EXPECT_EQ(quenlo::joinEntries({"a", "b", "c"}), "a\r\nb\r\nc");
     EXPECT_EQ(quenlo::joinEntries({}), "");
