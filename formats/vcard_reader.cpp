@@ -166,9 +166,9 @@ class VcfReader {
 
     void read() {
         while (!lines_.atEnd()) {
-            const std::size_t number = lines_.nextNumber();
+            const std::size_t lineNumber = lines_.nextNumber();
             const std::string_view line = lines_.next(inBase64Block_);
-            handle(line, number);
+            handle(line, lineNumber);
         }
         if (open_) {
             problem(beginLine_, ReadProblem::Kind::UnclosedRecord);
@@ -177,7 +177,7 @@ class VcfReader {
     }
 
   private:
-    void handle(std::string_view line, std::size_t number) {
+    void handle(std::string_view line, std::size_t lineNumber) {
         const std::string_view bare = trimBlanks(line);
         if (inBase64Block_) {
             // vCard 2.1 writers put a photo's base64 lines under its property, often without
@@ -207,25 +207,25 @@ class VcfReader {
             }
             open_ = true;
             outsideReported_ = false;
-            beginLine_ = number;
+            beginLine_ = lineNumber;
             return;
         }
         if (end) {
             if (open_)
                 finishRecord();
             else
-                problem(number, ReadProblem::Kind::EndWithoutBegin);
+                problem(lineNumber, ReadProblem::Kind::EndWithoutBegin);
             return;
         }
         if (!open_) {
-            if (!bare.empty() && !outsideReported_) problem(number, ReadProblem::Kind::OutsideRecord);
+            if (!bare.empty() && !outsideReported_) problem(lineNumber, ReadProblem::Kind::OutsideRecord);
             outsideReported_ = !bare.empty();
             return;
         }
         if (bare.empty()) return;
         auto property = splitProperty(line);
         if (!property) {
-            problem(number, ReadProblem::Kind::MissingColon);
+            problem(lineNumber, ReadProblem::Kind::MissingColon);
             return;
         }
         agentPending_ = false;
@@ -236,7 +236,7 @@ class VcfReader {
         }
         for (const auto& handler : kPropertyHandlers) {
             if (equalsNoCase(property->name, handler.name)) {
-                (this->*handler.handle)(*property, params, number);
+                (this->*handler.handle)(*property, params, lineNumber);
                 return;
             }
         }
@@ -249,50 +249,50 @@ class VcfReader {
     }
 
     // The first FN that holds more than blanks.
-    void onFormattedName(const Property& property, const Params& params, std::size_t number) {
+    void onFormattedName(const Property& property, const Params& params, std::size_t lineNumber) {
         if (hasFormattedName_) return;
-        valueAsUtf8(property, params, number, formattedName_);
+        valueAsUtf8(property, params, lineNumber, formattedName_);
         unescapeValue(formattedName_);
         hasFormattedName_ = !isBlankText(formattedName_);
-        formattedNameLine_ = number;
+        formattedNameLine_ = lineNumber;
     }
 
-    void onName(const Property& property, const Params& params, std::size_t number) {
+    void onName(const Property& property, const Params& params, std::size_t lineNumber) {
         if (hasName_) return;
-        valueAsUtf8(property, params, number, name_);
+        valueAsUtf8(property, params, lineNumber, name_);
         hasName_ = true;
-        nameLine_ = number;
+        nameLine_ = lineNumber;
     }
 
-    void onOrganization(const Property& property, const Params& params, std::size_t number) {
+    void onOrganization(const Property& property, const Params& params, std::size_t lineNumber) {
         if (hasOrganization_) return;
         std::string value;
-        valueAsUtf8(property, params, number, value);
+        valueAsUtf8(property, params, lineNumber, value);
         std::vector<std::string> units = splitComponents(value);
         organization_ = std::move(units.front());
         unescapeValue(organization_);
         hasOrganization_ = true;
-        organizationLine_ = number;
+        organizationLine_ = lineNumber;
         if (cards_) {
-            card_.organization = oneLineText(organization_, number);
+            card_.organization = oneLineText(organization_, lineNumber);
             // The department is the first unit under the organisation.
             if (units.size() > 1) {
                 unescapeValue(units[1]);
-                card_.department = oneLineText(units[1], number);
+                card_.department = oneLineText(units[1], lineNumber);
             }
         }
     }
 
     // Of several numbers the first non-empty mobile one, else the first non-empty of any kind. A
     // card keeps them all, each with its kind.
-    void onTelephone(const Property& property, const Params& params, std::size_t number) {
+    void onTelephone(const Property& property, const Params& params, std::size_t lineNumber) {
         if (cards_) {
-            std::string value = telephoneNumber(property, params, number);
+            std::string value = telephoneNumber(property, params, lineNumber);
             flattenLineEnds(value);
             if (!isBlankText(value)) card_.phones.push_back({phoneKindOf(params), value});
         }
         if (hasCellNumber_ || (hasNumber_ && !params.cell)) return;
-        std::string value = telephoneNumber(property, params, number);
+        std::string value = telephoneNumber(property, params, lineNumber);
         if (isBlankText(value)) return;
         number_ = std::move(value);
         flattenLineEnds(number_);
@@ -301,22 +301,22 @@ class VcfReader {
     }
 
     // The fields only cards keep. Of each the first that holds text, of e-mail addresses every one.
-    void onEmail(const Property& property, const Params& params, std::size_t number) {
+    void onEmail(const Property& property, const Params& params, std::size_t lineNumber) {
         if (!cards_) return;
-        std::string value = textValue(property, params, number);
+        std::string value = textValue(property, params, lineNumber);
         if (!value.empty()) card_.emails.push_back(std::move(value));
     }
 
-    void onTitle(const Property& property, const Params& params, std::size_t number) {
-        if (cards_ && card_.title.empty()) card_.title = textValue(property, params, number);
+    void onTitle(const Property& property, const Params& params, std::size_t lineNumber) {
+        if (cards_ && card_.title.empty()) card_.title = textValue(property, params, lineNumber);
     }
 
     // A note keeps its line ends, each one LF whatever the source wrote, so that it reads back the
     // same from either record.
-    void onNote(const Property& property, const Params& params, std::size_t number) {
+    void onNote(const Property& property, const Params& params, std::size_t lineNumber) {
         if (!cards_ || !card_.note.empty()) return;
         std::string utf8;
-        valueAsUtf8(property, params, number, utf8);
+        valueAsUtf8(property, params, lineNumber, utf8);
         unescapeValue(utf8);
         std::string note;
         for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -328,15 +328,15 @@ class VcfReader {
             }
         }
         const std::string_view kept = trimBlanks(note);
-        if (!kept.empty()) card_.note = toSystemText(std::string(kept), number);
+        if (!kept.empty()) card_.note = toSystemText(std::string(kept), lineNumber);
     }
 
     // The address's parts (post office box, extended address, street, city, region, postal code,
     // country) that hold text, one space between them.
-    void onAddress(const Property& property, const Params& params, std::size_t number) {
+    void onAddress(const Property& property, const Params& params, std::size_t lineNumber) {
         if (!cards_ || !card_.address.empty()) return;
         std::string value;
-        valueAsUtf8(property, params, number, value);
+        valueAsUtf8(property, params, lineNumber, value);
         std::string address;
         for (std::string& part : splitComponents(value)) {
             unescapeValue(part);
@@ -345,12 +345,12 @@ class VcfReader {
             if (!address.empty()) address += ' ';
             address += kept;
         }
-        card_.address = oneLineText(address, number);
+        card_.address = oneLineText(address, lineNumber);
     }
 
-    void onBirthday(const Property& property, const Params& params, std::size_t number) {
+    void onBirthday(const Property& property, const Params& params, std::size_t lineNumber) {
         if (cards_ && card_.birthday.empty())
-            card_.birthday = normalBirthday(textValue(property, params, number));
+            card_.birthday = normalBirthday(textValue(property, params, lineNumber));
     }
 
     // A vCard 2.1 agent's card follows its AGENT line, or starts on it.
@@ -381,25 +381,26 @@ class VcfReader {
     }
 
     // A text value in code page 936: escapes undone, line ends made spaces, blanks around trimmed.
-    std::string textValue(const Property& property, const Params& params, std::size_t number) {
+    std::string textValue(const Property& property, const Params& params, std::size_t lineNumber) {
         std::string utf8;
-        valueAsUtf8(property, params, number, utf8);
+        valueAsUtf8(property, params, lineNumber, utf8);
         unescapeValue(utf8);
-        return oneLineText(utf8, number);
+        return oneLineText(utf8, lineNumber);
     }
 
-    std::string oneLineText(std::string utf8, std::size_t number) {
+    std::string oneLineText(std::string utf8, std::size_t lineNumber) {
         flattenLineEnds(utf8);
         const std::string_view kept = trimBlanks(utf8);
-        return kept.empty() ? std::string() : toSystemText(std::string(kept), number);
+        return kept.empty() ? std::string() : toSystemText(std::string(kept), lineNumber);
     }
 
     // The value's bytes as UTF-8 in `utf8`, quoted-printable undone, escapes still in place.
-    void valueAsUtf8(const Property& property, const Params& params, std::size_t number, std::string& utf8) {
+    void valueAsUtf8(const Property& property, const Params& params, std::size_t lineNumber,
+                     std::string& utf8) {
         std::string_view bytes = property.value;
         if (params.quotedPrintable) {
             if (!decodeQuotedPrintable(bytes, decoded_))
-                problem(number, ReadProblem::Kind::BadQuotedPrintable);
+                problem(lineNumber, ReadProblem::Kind::BadQuotedPrintable);
             bytes = decoded_;
         }
         std::size_t invalid = 0;
@@ -411,20 +412,20 @@ class VcfReader {
             converted = codepage::convertCharset(bytes, params.charset, "UTF-8", utf8, &invalid);
         }
         if (!converted) {
-            if (!params.charset.empty()) problem(number, ReadProblem::Kind::UnknownCharset);
+            if (!params.charset.empty()) problem(lineNumber, ReadProblem::Kind::UnknownCharset);
             // Without a charset, vCard 3.0/4.0 text is UTF-8; older phones wrote their own code page.
             if (codepage::isValidUtf8(bytes))
                 utf8.assign(bytes);
             else
                 utf8 = codepage::gbkToUtf8(bytes, &invalid);
         }
-        if (invalid > 0) problem(number, ReadProblem::Kind::InvalidBytes);
+        if (invalid > 0) problem(lineNumber, ReadProblem::Kind::InvalidBytes);
     }
 
-    std::string toSystemText(const std::string& utf8, std::size_t number) {
+    std::string toSystemText(const std::string& utf8, std::size_t lineNumber) {
         std::size_t invalid = 0;
         std::string text = codepage::utf8ToGbk(utf8, &invalid);
-        if (invalid > 0) problem(number, ReadProblem::Kind::InvalidBytes);
+        if (invalid > 0) problem(lineNumber, ReadProblem::Kind::InvalidBytes);
         return text;
     }
 
@@ -432,16 +433,16 @@ class VcfReader {
     // charset is in the writer's own code page (ours among them): it is taken exactly as it stands.
     // Guessing UTF-8 there would turn a number like "13800138000转123" into another character, since
     // many code page 936 pairs are valid UTF-8 too.
-    std::string telephoneNumber(const Property& property, const Params& params, std::size_t number) {
+    std::string telephoneNumber(const Property& property, const Params& params, std::size_t lineNumber) {
         if (version21_ && params.charset.empty() && !params.quotedPrintable)
             return std::string(property.value);
         std::string value;
-        valueAsUtf8(property, params, number, value);
+        valueAsUtf8(property, params, lineNumber, value);
         if (!version21_) {
             unescapeValue(value);
             if ((params.uri || version40_) && startsWithNoCase(value, "tel:")) value.erase(0, 4);
         }
-        return toSystemText(value, number);
+        return toSystemText(value, lineNumber);
     }
 
     // The name a phone shows: FN, else N, else the company of a company's card.
