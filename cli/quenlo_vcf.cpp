@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/record_output.h"
+#include "cli/refusals.h"
 #include "formats/card.h"
 #include "formats/card_csv.h"
 #include "formats/column_finder.h"
@@ -292,7 +293,7 @@ std::string readInput(const std::string& name) {
 
 void writeToStandardOutput(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw Stop{kFailure, "cannot write to standard output"};
+        throw Stop{kFailure, std::string(cli::kCannotWriteStandardOutput)};
 }
 
 Stop cannotWrite(const fs::path& name, int error) {
@@ -360,8 +361,8 @@ void generate(const Arguments& a) {
     const std::string numbers = listText(a.inputs[1]);
     const std::size_t nameCount = countEntries(names);
     const std::size_t numberCount = countEntries(numbers);
-    if (nameCount == 0 || numberCount == 0) throw Stop{kFailure, "请先输入姓名与手机号码"};
-    if (nameCount != numberCount) throw Stop{kFailure, "姓名与手机号码数量要保持一致！"};
+    if (nameCount == 0 || numberCount == 0) throw Stop{kFailure, std::string(cli::kEnterNamesAndNumbers)};
+    if (nameCount != numberCount) throw Stop{kFailure, std::string(cli::kCountsMustMatch)};
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
     EntryCursor nameEntries(names);
     EntryCursor numberEntries(numbers);
@@ -509,7 +510,7 @@ void cardsToTable(const Arguments& a) {
         throw Stop{kFailure,
                    std::to_string(rows.size()) + " rows left out or without a usable number (--strict)"};
     const std::vector<Card>& cards = merger.cards();
-    if (cards.empty()) throw Stop{kFailure, "no vCard record with a name or number found"};
+    if (cards.empty()) throw Stop{kFailure, std::string(cli::kNoVcardRecord)};
     if (merger.merged() > 0)
         std::cerr << "quenlo-vcf: " << merger.merged()
                   << " contacts found in an earlier file too, written once\n";
@@ -543,8 +544,7 @@ void vcfToCsv(const Arguments& a) {
         appendCsvLine(out->text(), c);
         out->appended();
     });
-    if (!out)
-        throw Stop{kFailure, displayName(a.inputs[0]) + ": no vCard record with a name or number found"};
+    if (!out) throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::string(cli::kNoVcardRecord)};
     out->commit();
 }
 
@@ -558,7 +558,7 @@ void dedupe(const Arguments& a) {
         return;
     }
     const std::vector<std::string> names = splitEntries(listText(*a.names));
-    if (names.size() != numbers.size()) throw Stop{kFailure, "姓名与手机号码数量要保持一致！"};
+    if (names.size() != numbers.size()) throw Stop{kFailure, std::string(cli::kCountsMustMatch)};
     const std::string keptNames = linesOf(names, keep);
     const std::string keptNumbers = linesOf(numbers, keep);
     if (toStandardOutput(a.namesOut) || toStandardOutput(a.output)) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/refusals.h"
 #include "formats/vcard.h"
 #include "platform/memory.h"
 
@@ -30,7 +31,7 @@ void ChunkedOutput::flush() {
     if (file_) {
         if (!file_->write(buffer_)) fail(file_->error());
     } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
-        throw OutputFailure("cannot write to standard output");
+        throw OutputFailure(std::string(kCannotWriteStandardOutput));
     }
     buffer_.clear();
 }
@@ -38,7 +39,7 @@ void ChunkedOutput::flush() {
 void ChunkedOutput::commit() {
     flush();
     if (!file_) {
-        if (std::fflush(stdout) != 0) throw OutputFailure("cannot write to standard output");
+        if (std::fflush(stdout) != 0) throw OutputFailure(std::string(kCannotWriteStandardOutput));
         return;
     }
     if (!file_->finish() || !file_->commit()) fail(file_->error());
