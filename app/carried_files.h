@@ -4,22 +4,16 @@
 #include <span>
 #include <string_view>
 
-// The bytes of the pictures, compiled into the program's read-only data by a generated source.
-namespace quenlo::app::carried {
-extern const std::string_view csvSheet, exit, dedupe, dice, csvToCard, eraser, wand, floppy, icon;
-// The same pictures at twice the size, for scaled screens.
-extern const std::string_view csvSheet2x, exit2x, dedupe2x, dice2x, csvToCard2x, eraser2x, wand2x, floppy2x;
-}  // namespace quenlo::app::carried
-
 namespace quenlo::app {
 
 // A file carried inside the executable: the button pictures (each also at twice the size, named
-// with "@2x") and the window icon.
+// with "@2x") and the window icon, as app/CMakeLists.txt lists them.
 struct CarriedFile {
     std::string_view name;  // the file's name in app/pictures
     std::span<const std::uint8_t> bytes;
 };
 
+// Every carried file; the table is generated at build time (see tools/embed_files.cpp).
 std::span<const CarriedFile> carriedFiles();
 
 // The bytes of the carried file of that name; empty when there is none.
