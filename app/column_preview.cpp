@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "formats/column_finder.h"
 #include "formats/csv.h"
-#include "platform/codepage.h"
 #include "platform/ui/import_preview.h"
 
 namespace quenlo::app {
@@ -86,9 +86,9 @@ std::string previewLine(std::string_view bytes, const Columns& columns) {
         ++rows;
         lastLine = p.line;
     }
-    std::string text = "将写入 " + std::to_string(contacts) + " 个联系人";
-    if (rows > 0) text += "，" + std::to_string(rows) + " 行有问题";
-    return codepage::utf8ToGbk(text);
+    std::string text = textOf(Text::PreviewContacts, {std::to_string(contacts)});
+    if (rows > 0) text += textOf(Text::PreviewRowsWithProblems, {std::to_string(rows)});
+    return text;
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ std::optional<ColumnChoice> MainWindow::chooseColumns(std::string_view bytes) {
     if (top.empty() || found.columns.clear() || found.columns.width == 0) return ColumnChoice{};
     const Entries entries = entriesFor(found);
     const auto chosen =
-        ui::askImportPreview(window_, codepage::utf8ToGbk("导入预览"), previewTable(top, found, entries),
+        ui::askImportPreview(window_, textOf(Text::ImportPreviewTitle), previewTable(top, found, entries),
                              choiceOf(found, entries), [&](const ui::PreviewChoice& choice) {
                                  return previewLine(bytes, columnsOf(choice, top, found, entries));
                              });

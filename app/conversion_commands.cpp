@@ -13,7 +13,6 @@
 #include "app/messages.h"
 #include "formats/file_conversion.h"
 #include "formats/sample_csv.h"
-#include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
 #include "platform/ui/background_work.h"
@@ -40,7 +39,7 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
     const VcardTarget target = exportTarget();
     int error = 0;
     std::optional<std::string> csv;
-    const auto read = runConversion(codepage::utf8ToGbk("正在读取文件"), error, [&](ui::WorkProgress&) {
+    const auto read = runConversion(textOf(Text::ReadingFile), error, [&](ui::WorkProgress&) {
         csv = file_io::readRegularFile(source, &error);
     });
     if (read == ui::WorkEnd::Cancelled) return;
@@ -54,13 +53,12 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
     const ui::TextPreparer preparer(*编辑框_vcf代码区);
     Conversion conversion;
     ui::PreparedText code;
-    const auto end =
-        runConversion(codepage::utf8ToGbk("正在转换CSV文件"), error, [&](ui::WorkProgress& progress) {
-            if (progress.cancelled()) return;
-            conversion = convertCsvToVcf(*csv, target, *columns);
-            if (conversion.succeeded() && !progress.cancelled())
-                code = preparer.prepare(codeBoxText(std::move(conversion.text), target));
-        });
+    const auto end = runConversion(textOf(Text::ConvertingCsvFile), error, [&](ui::WorkProgress& progress) {
+        if (progress.cancelled()) return;
+        conversion = convertCsvToVcf(*csv, target, *columns);
+        if (conversion.succeeded() && !progress.cancelled())
+            code = preparer.prepare(codeBoxText(std::move(conversion.text), target));
+    });
     if (end == ui::WorkEnd::Cancelled) return;
     if (!conversion.succeeded()) {
         tellReadFailed(window_, error);

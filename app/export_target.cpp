@@ -66,9 +66,7 @@ VcardTarget MainWindow::exportTarget() const {
 void MainWindow::onExportTargetChanged() {
     const VcardTarget target = exportTarget();
     if (codeRendered_ && target != shownTarget_ && !编辑框_vcf代码区->isEmpty()) {
-        if (codeEdited_ &&
-            askAbout(window_, codepage::utf8ToGbk("更改导出格式将重新生成VCF代码，是否继续？")) !=
-                ui::MessageAnswer::Yes) {
+        if (codeEdited_ && askAbout(window_, textOf(Text::ChangeTargetQuestion)) != ui::MessageAnswer::Yes) {
             组合框_导出格式->select(indexOf(shownTarget_));
             return;
         }
@@ -87,8 +85,8 @@ bool MainWindow::rerenderVcfCode(VcardTarget from, VcardTarget to) {
     const ui::TextPreparer preparer(*编辑框_vcf代码区);
     ui::PreparedText code;
     bool anyRecord = false;
-    const ui::WorkEnd end = ui::runInBackground(
-        window_, codepage::utf8ToGbk("正在重新生成VCF代码"), [&](ui::WorkProgress& progress) {
+    const ui::WorkEnd end =
+        ui::runInBackground(window_, textOf(Text::RegeneratingVcfCode), [&](ui::WorkProgress& progress) {
             const ReadResult records = parseVcfCode(exportBytes(boxText, from));
             anyRecord = !records.contacts.empty();
             if (!anyRecord || progress.cancelled()) return;

@@ -17,7 +17,6 @@
 #include "formats/entries.h"
 #include "formats/two_columns.h"
 #include "net/notice_banner.h"
-#include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
 #include "platform/ui/background_work.h"
@@ -28,10 +27,6 @@
 
 namespace quenlo::app {
 namespace {
-
-std::string gbk(std::string_view utf8) {
-    return codepage::utf8ToGbk(utf8);
-}
 
 // The maker's home page, which "访问官网" opens.
 constexpr const char* kHomePage = "https://www.quenlo.example/";
@@ -67,10 +62,10 @@ void MainWindow::bindEvents() {
     编辑框_vcf代码区->onTextChanged([this] { onVcfCodeChanged(); });
     ui::pasteIntoBoth(*编辑框_姓名, *编辑框_手机号, namesAndNumbers);
     编辑框_手机号->markLines(numberMark);
-    编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("整理号码格式"), [this] { onTidyNumbersChosen(); });
-    编辑框_手机号->addMenuCommand(codepage::utf8ToGbk("选中可疑号码"),
+    编辑框_手机号->addMenuCommand(textOf(Text::TidyNumbers), [this] { onTidyNumbersChosen(); });
+    编辑框_手机号->addMenuCommand(textOf(Text::SelectDoubtfulNumber),
                                   [this] { onSelectDoubtfulNumberChosen(); });
-    编辑框_vcf代码区->addMenuCommand(gbk("如何导入手机？"), [this] { onImportHelpChosen(); });
+    编辑框_vcf代码区->addMenuCommand(textOf(Text::HowToImport), [this] { onImportHelpChosen(); });
     ui::onHelpKey(window_, [this] { onImportHelpChosen(); });
     时钟_公告检测->onTick([this] { onNoticeTimerTick(); });
     透明标签_公告->onLeftButtonPress([this](int x, int y, int keys) { return onNoticePressed(x, y, keys); });
@@ -110,7 +105,7 @@ void MainWindow::onGenerateVcfClicked() {
     ui::PreparedText code;
     const ui::TextPreparer preparer(*编辑框_vcf代码区);
     const ui::WorkEnd end =
-        ui::runInBackground(window_, gbk("正在生成VCF代码"), [&](ui::WorkProgress& progress) {
+        ui::runInBackground(window_, textOf(Text::GeneratingVcfCode), [&](ui::WorkProgress& progress) {
             generation = generateVcfCode(names, numbers, target, [&](std::size_t done, std::size_t total) {
                 progress.report(done, total);
                 return !progress.cancelled();
@@ -131,7 +126,7 @@ void MainWindow::onGenerateVcfClicked() {
     showRenderedCode(std::move(code));
     vcfCodeSource_.reset();
     tell(window_, Message::VcfCodeGenerated);
-    if (!rows.empty()) showReport(window_, rowsReport("有 {} 行需要检查：", rows, rows.size()));
+    if (!rows.empty()) showReport(window_, rowsReport(Text::RowsToCheck, rows, rows.size()));
 }
 
 // A box of blank lines holds no record either, and saving it would only make a file phones refuse.
@@ -153,7 +148,7 @@ void MainWindow::onExportVcfClicked() {
     int error = 0;
     std::size_t files = 1;
     const ui::WorkEnd end =
-        ui::runInBackground(window_, gbk("正在导出VCF通讯录"), [&](ui::WorkProgress& progress) {
+        ui::runInBackground(window_, textOf(Text::ExportingVcfFile), [&](ui::WorkProgress& progress) {
             const std::string bytes = exportBytes(vcfCode, target);
             if (split.on) {
                 // The parts are put in place together or not at all.
@@ -181,7 +176,7 @@ void MainWindow::onExportVcfClicked() {
     }
     workSaved();
     if (split.on)
-        tellWithDetail(window_, Message::Saved, gbk("共 " + std::to_string(files) + " 个文件"));
+        tellWithDetail(window_, Message::Saved, textOf(Text::FilesSaved, {std::to_string(files)}));
     else
         tell(window_, Message::Saved);
 }
@@ -194,9 +189,9 @@ void MainWindow::onRemoveDuplicateNumbersClicked() {
     }
     const std::string nameText = 编辑框_姓名->text();
     WithoutRepeats result;
-    const ui::WorkEnd end = ui::runInBackground(window_, gbk("正在去除重复号码"), [&](ui::WorkProgress&) {
-        result = removeRepeatedNumbers(nameText, numberText);
-    });
+    const ui::WorkEnd end =
+        ui::runInBackground(window_, textOf(Text::RemovingRepeats),
+                            [&](ui::WorkProgress&) { result = removeRepeatedNumbers(nameText, numberText); });
     if (end == ui::WorkEnd::Cancelled) return;
     std::vector<ui::BoxText> changes{{编辑框_手机号, result.numberText}};
     if (result.nameText) changes.push_back({编辑框_姓名, *result.nameText});
@@ -212,9 +207,9 @@ void MainWindow::onUseRandomNamesClicked() {
     }
     if (tell(window_, Message::ReplaceNamesQuestion) != ui::MessageAnswer::Yes) return;
     std::string names;
-    const ui::WorkEnd end = ui::runInBackground(window_, gbk("正在生成随机姓名"), [&](ui::WorkProgress&) {
-        names = joinEntries(randomNames(numbers, std::random_device{}()));
-    });
+    const ui::WorkEnd end = ui::runInBackground(
+        window_, textOf(Text::GeneratingRandomNames),
+        [&](ui::WorkProgress&) { names = joinEntries(randomNames(numbers, std::random_device{}())); });
     if (end == ui::WorkEnd::Cancelled) return;
     ui::replaceTextsAsOneEdit(std::vector<ui::BoxText>{{编辑框_姓名, names}});
 }

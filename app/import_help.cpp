@@ -1,6 +1,7 @@
 // "如何导入手机？": how the saved .vcf file gets onto a phone, for each target the list offers. Opened
 // by F1 and from the code box's context menu.
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "platform/codepage.h"
 #include "platform/ui/help_window.h"
 
@@ -32,7 +33,7 @@ constexpr char kImportHelp[] =
 }  // namespace
 
 void MainWindow::onImportHelpChosen() {
-    ui::showHelpWindow(window_, codepage::utf8ToGbk("如何导入手机？"), codepage::utf8ToGbk(kImportHelp));
+    ui::showHelpWindow(window_, textOf(Text::HowToImport), codepage::utf8ToGbk(kImportHelp));
 }
 
 }  // namespace quenlo::app

@@ -2,17 +2,13 @@
 
 #include <optional>
 
+#include "app/messages.h"
 #include "app/number_marks.h"
 #include "formats/line_cursor.h"
 #include "platform/ascii.h"
-#include "platform/codepage.h"
 
 namespace quenlo::app {
 namespace {
-
-std::string gbk(std::string_view utf8) {
-    return codepage::utf8ToGbk(utf8);
-}
 
 // Walks both boxes line by line; `each` gets the line number and both lines (empty past a box's end).
 template <class Each>
@@ -44,10 +40,11 @@ std::string countMismatch(std::string_view nameText, std::string_view numberText
                         }
                         return true;
                     });
-    std::string text = "姓名 " + std::to_string(names) + " 个，手机号 " + std::to_string(numbers) + " 个";
+    std::string text = textOf(Text::ListCounts, {std::to_string(names), std::to_string(numbers)});
     if (firstUneven != 0)
-        text += "；第 " + std::to_string(firstUneven) + (onlyName ? " 行只有姓名" : " 行只有手机号");
-    return gbk(text);
+        text +=
+            textOf(onlyName ? Text::OnlyNameOnLine : Text::OnlyNumberOnLine, {std::to_string(firstUneven)});
+    return text;
 }
 
 std::vector<RowToCheck> rowsToCheck(std::string_view nameText, std::string_view numberText) {
@@ -63,25 +60,22 @@ std::vector<RowToCheck> rowsToCheck(std::string_view nameText, std::string_view 
                     [&](std::size_t line, std::string_view name, std::string_view number) {
                         if (line > lastEntryLine) return false;
                         if (name.empty() && !number.empty())
-                            rows.push_back({line, gbk("姓名是空行，之后的姓名与号码错开配对")});
+                            rows.push_back({line, textOf(Text::NameLineBlank)});
                         else if (number.empty() && !name.empty())
-                            rows.push_back({line, gbk("号码是空行，之后的姓名与号码错开配对")});
+                            rows.push_back({line, textOf(Text::NumberLineBlank)});
                         if (!number.empty())
                             if (std::optional<std::string> why = numberMark(number))
-                                rows.push_back({line, gbk("号码 ") + std::string(number) + gbk("：") + *why});
+                                rows.push_back({line, textOf(Text::MarkedNumber, {number, *why})});
                         return true;
                     });
     return rows;
 }
 
-std::string rowsReport(std::string_view headlineUtf8, std::span<const RowToCheck> rows, std::size_t total) {
-    std::string headline(headlineUtf8);
-    if (const std::size_t at = headline.find("{}"); at != std::string::npos)
-        headline.replace(at, 2, std::to_string(total));
-    std::string text = gbk(headline);
+std::string rowsReport(Text headline, std::span<const RowToCheck> rows, std::size_t total) {
+    std::string text = textOf(headline, {std::to_string(total)});
     for (std::size_t i = 0; i < rows.size() && i < kRowsListed; ++i)
-        text += gbk("\r\n第 " + std::to_string(rows[i].line) + " 行：") + rows[i].why;
-    if (total > kRowsListed) text += gbk("\r\n……另有 " + std::to_string(total - kRowsListed) + " 行");
+        text += textOf(Text::RowOnLine, {std::to_string(rows[i].line), rows[i].why});
+    if (total > kRowsListed) text += textOf(Text::MoreRows, {std::to_string(total - kRowsListed)});
     return text;
 }
 

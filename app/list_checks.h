@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/messages.h"
+
 // What generation tells about the two lists beyond its own messages: where the lists part ways
 // when their counts differ, and the lines whose numbers or blanks deserve a look. Texts are code
 // page 936; line numbers count every line of a box from 1, blank ones included.
@@ -26,9 +28,9 @@ struct RowToCheck {
 // from how the boxes line up. In line order.
 std::vector<RowToCheck> rowsToCheck(std::string_view nameText, std::string_view numberText);
 
-// The report of such rows: "<headline>", then the first ten as "第 N 行：why", then how many more.
-// `headlineUtf8` holds "{}" where the count goes. `rows` may hold only the first rows of `total`.
-std::string rowsReport(std::string_view headlineUtf8, std::span<const RowToCheck> rows, std::size_t total);
+// The report of such rows: the headline with the count in it, then the first ten as "第 N 行：why",
+// then how many more. `rows` may hold only the first rows of `total`.
+std::string rowsReport(Text headline, std::span<const RowToCheck> rows, std::size_t total);
 
 // How many rows a report lists by line; the rest are counted.
 inline constexpr std::size_t kRowsListed = 10;

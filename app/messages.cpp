@@ -43,6 +43,46 @@ constexpr MessageRow kMessages[] = {
      MessageButtons::YesNo},
 };
 
+struct TextRow {
+    Text text;
+    std::string_view words;  // UTF-8 here; shown in code page 936
+};
+
+constexpr TextRow kTexts[] = {
+    {Text::ReadingFile, "正在读取文件"},
+    {Text::ConvertingCsvFile, "正在转换CSV文件"},
+    {Text::RegeneratingVcfCode, "正在重新生成VCF代码"},
+    {Text::GeneratingVcfCode, "正在生成VCF代码"},
+    {Text::ExportingVcfFile, "正在导出VCF通讯录"},
+    {Text::RemovingRepeats, "正在去除重复号码"},
+    {Text::GeneratingRandomNames, "正在生成随机姓名"},
+    {Text::ImportPreviewTitle, "导入预览"},
+    {Text::HowToImport, "如何导入手机？"},
+    {Text::TidyNumbers, "整理号码格式"},
+    {Text::SelectDoubtfulNumber, "选中可疑号码"},
+    {Text::ChangeTargetQuestion, "更改导出格式将重新生成VCF代码，是否继续？"},
+    {Text::PreviewContacts, "将写入 {} 个联系人"},
+    {Text::PreviewRowsWithProblems, "，{} 行有问题"},
+    {Text::FilesSaved, "共 {} 个文件"},
+    {Text::ListCounts, "姓名 {} 个，手机号 {} 个"},
+    {Text::OnlyNameOnLine, "；第 {} 行只有姓名"},
+    {Text::OnlyNumberOnLine, "；第 {} 行只有手机号"},
+    {Text::NameLineBlank, "姓名是空行，之后的姓名与号码错开配对"},
+    {Text::NumberLineBlank, "号码是空行，之后的姓名与号码错开配对"},
+    {Text::MarkedNumber, "号码 {}：{}"},
+    {Text::RowsToCheck, "有 {} 行需要检查："},
+    {Text::RowsRejected, "有 {} 行没有转换或号码已损坏："},
+    {Text::RowOnLine, "\r\n第 {} 行：{}"},
+    {Text::RowByName, "\r\n{}：{}（第 {} 行）"},
+    {Text::MoreRows, "\r\n……另有 {} 行"},
+    {Text::SaveRejectsQuestion, "\r\n\r\n将把这些行另存为CSV文件，是否继续？"},
+    {Text::ScientificNotation, "号码被表格软件改成了科学计数法，无法还原"},
+    {Text::CutTo15Digits, "号码超过15位，末尾已被表格软件改成0，无法还原"},
+    {Text::NumberNotAscii, "号码中有手机无法识别的字符，生成时会略去"},
+    {Text::NumberNotDigits, "号码中有字母或其他字符"},
+    {Text::NumberNotValid, "不是有效的电话号码，请检查位数和号段"},
+};
+
 constexpr std::string_view kTitle = "提示";
 
 // Why a save failed, in the user's words: the causes a user can act on have their own line.
@@ -108,6 +148,26 @@ const MessageRow& rowOf(Message message) {
 }
 
 }  // namespace
+
+// The words are converted piece by piece around each "{}", so that a value's bytes are never
+// taken for part of a placeholder.
+std::string textOf(Text text, std::initializer_list<std::string_view> values) {
+    const TextRow* row = nullptr;
+    for (const TextRow& candidate : kTexts)
+        if (candidate.text == text) row = &candidate;
+    if (!row) throw std::logic_error("a text without its words");
+    std::string_view words = row->words;
+    auto value = values.begin();
+    std::string out;
+    for (;;) {
+        const std::size_t gap = words.find("{}");
+        out += codepage::utf8ToGbk(words.substr(0, gap));
+        if (gap == std::string_view::npos) break;
+        if (value != values.end()) out += *value++;
+        words.remove_prefix(gap + 2);
+    }
+    return out;
+}
 
 ui::MessageAnswer tell(ui::Window& window, Message message) {
     const MessageRow& row = rowOf(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,46 @@ enum class Message {
     ReadFailed,            // "读取文件失败！" (a text file dropped onto a list box)
     QuitWithUnsavedWork,   // "有尚未导出的内容，确定退出吗？" (yes / no)
 };
+
+// The window's other texts: what a progress box says is under way, titles, menu commands, a
+// question of its own, and the pieces of its reports, where "{}" stands for a value.
+enum class Text {
+    ReadingFile,              // "正在读取文件"
+    ConvertingCsvFile,        // "正在转换CSV文件"
+    RegeneratingVcfCode,      // "正在重新生成VCF代码"
+    GeneratingVcfCode,        // "正在生成VCF代码"
+    ExportingVcfFile,         // "正在导出VCF通讯录"
+    RemovingRepeats,          // "正在去除重复号码"
+    GeneratingRandomNames,    // "正在生成随机姓名"
+    ImportPreviewTitle,       // "导入预览"
+    HowToImport,              // "如何导入手机？" (the menu command and the help window's title)
+    TidyNumbers,              // "整理号码格式"
+    SelectDoubtfulNumber,     // "选中可疑号码"
+    ChangeTargetQuestion,     // "更改导出格式将重新生成VCF代码，是否继续？"
+    PreviewContacts,          // "将写入 {} 个联系人"
+    PreviewRowsWithProblems,  // "，{} 行有问题"
+    FilesSaved,               // "共 {} 个文件"
+    ListCounts,               // "姓名 {} 个，手机号 {} 个"
+    OnlyNameOnLine,           // "；第 {} 行只有姓名"
+    OnlyNumberOnLine,         // "；第 {} 行只有手机号"
+    NameLineBlank,            // "姓名是空行，之后的姓名与号码错开配对"
+    NumberLineBlank,          // "号码是空行，之后的姓名与号码错开配对"
+    MarkedNumber,             // "号码 {}：{}"
+    RowsToCheck,              // "有 {} 行需要检查："
+    RowsRejected,             // "有 {} 行没有转换或号码已损坏："
+    RowOnLine,                // "\r\n第 {} 行：{}"
+    RowByName,                // "\r\n{}：{}（第 {} 行）"
+    MoreRows,                 // "\r\n……另有 {} 行"
+    SaveRejectsQuestion,      // "\r\n\r\n将把这些行另存为CSV文件，是否继续？"
+    ScientificNotation,       // "号码被表格软件改成了科学计数法，无法还原"
+    CutTo15Digits,            // "号码超过15位，末尾已被表格软件改成0，无法还原"
+    NumberNotAscii,           // "号码中有手机无法识别的字符，生成时会略去"
+    NumberNotDigits,          // "号码中有字母或其他字符"
+    NumberNotValid,           // "不是有效的电话号码，请检查位数和号段"
+};
+
+// The text in code page 936, each "{}" replaced by the next of `values` (code page 936 already).
+std::string textOf(Text text, std::initializer_list<std::string_view> values = {});
 
 // Shows the message with its icon and buttons and returns the answer: Yes or No for the question,
 // Ok for the others.

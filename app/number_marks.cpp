@@ -3,24 +3,24 @@
 #include "app/number_marks.h"
 
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "formats/line_cursor.h"
 #include "formats/number_check.h"
-#include "platform/codepage.h"
 
 namespace quenlo::app {
 namespace {
 
 struct Mark {
     NumberFault fault;
-    std::string_view text;  // UTF-8 here; shown in code page 936
+    Text text;
 };
 
 constexpr Mark kMarks[] = {
-    {NumberFault::ScientificNotation, "号码被表格软件改成了科学计数法，无法还原"},
-    {NumberFault::CutTo15Digits, "号码超过15位，末尾已被表格软件改成0，无法还原"},
-    {NumberFault::NotAscii, "号码中有手机无法识别的字符，生成时会略去"},
-    {NumberFault::NotDigits, "号码中有字母或其他字符"},
-    {NumberFault::NotValid, "不是有效的电话号码，请检查位数和号段"},
+    {NumberFault::ScientificNotation, Text::ScientificNotation},
+    {NumberFault::CutTo15Digits, Text::CutTo15Digits},
+    {NumberFault::NotAscii, Text::NumberNotAscii},
+    {NumberFault::NotDigits, Text::NumberNotDigits},
+    {NumberFault::NotValid, Text::NumberNotValid},
 };
 
 }  // namespace
@@ -28,7 +28,7 @@ constexpr Mark kMarks[] = {
 std::optional<std::string> numberMark(std::string_view line) {
     const NumberCheck check = checkNumber(line);
     for (const Mark& mark : kMarks)
-        if (mark.fault == check.fault) return codepage::utf8ToGbk(mark.text);
+        if (mark.fault == check.fault) return textOf(mark.text);
     return std::nullopt;
 }
 

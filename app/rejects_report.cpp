@@ -9,7 +9,6 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "formats/rejected_rows.h"
-#include "platform/codepage.h"
 #include "platform/file_io.h"
 
 namespace quenlo::app {
@@ -23,20 +22,17 @@ std::filesystem::path rejectsFileFor(const std::filesystem::path& source) {
 // A card in a .vcf file is known by its name, not by the line its record begins on: the name leads
 // and the line follows.
 std::string rejectedRowsReport(std::span<const ReadProblem> rows, bool byName) {
-    std::string text = codepage::utf8ToGbk("有 " + std::to_string(rows.size()) + " 行没有转换或号码已损坏：");
+    std::string text = textOf(Text::RowsRejected, {std::to_string(rows.size())});
     for (std::size_t i = 0; i < rows.size() && i < kRowsListed; ++i) {
         const std::string line = std::to_string(rows[i].line);
-        if (byName && !rows[i].row.name.empty()) {
-            text += "\r\n" + rows[i].row.name + codepage::utf8ToGbk("：") + whyRowRejected(rows[i]);
-            text += codepage::utf8ToGbk("（第 " + line + " 行）");
-            continue;
-        }
-        text += codepage::utf8ToGbk("\r\n第 " + line + " 行：");
-        text += whyRowRejected(rows[i]);
+        if (byName && !rows[i].row.name.empty())
+            text += textOf(Text::RowByName, {rows[i].row.name, whyRowRejected(rows[i]), line});
+        else
+            text += textOf(Text::RowOnLine, {line, whyRowRejected(rows[i])});
     }
     if (rows.size() > kRowsListed)
-        text += codepage::utf8ToGbk("\r\n……另有 " + std::to_string(rows.size() - kRowsListed) + " 行");
-    text += codepage::utf8ToGbk("\r\n\r\n将把这些行另存为CSV文件，是否继续？");
+        text += textOf(Text::MoreRows, {std::to_string(rows.size() - kRowsListed)});
+    text += textOf(Text::SaveRejectsQuestion);
     return text;
 }
 
