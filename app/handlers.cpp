@@ -150,7 +150,7 @@ void MainWindow::onExportVcfClicked() {
     if (!file) return;
     settings::setSplitSize(split.perFile);
     const VcardTarget target = exportTarget();
-    int error = 0;
+    std::error_code error;
     std::size_t files = 1;
     const ui::WorkEnd end =
         ui::runInBackground(window_, gbk("正在导出VCF通讯录"), [&](ui::WorkProgress& progress) {
@@ -175,7 +175,7 @@ void MainWindow::onExportVcfClicked() {
             if (!saved) error = replacement.error();
         });
     if (end == ui::WorkEnd::Cancelled) return;
-    if (error != 0) {
+    if (error) {
         tellSaveFailed(window_, Message::SaveFailed, error);
         return;
     }
