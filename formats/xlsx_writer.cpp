@@ -31,6 +31,7 @@ std::vector<double> columnWidths(std::span<const Card> cards, const std::vector<
         for (std::size_t c = 0; c < columns.size(); ++c)
             longest[c] = std::max(longest[c], cardCell(card, columns[c]).size());
     std::vector<double> widths;
+    widths.reserve(longest.size());
     for (std::size_t size : longest)
         widths.push_back(std::clamp(static_cast<double>(size) + 2, kNarrowest, kWidest));
     return widths;

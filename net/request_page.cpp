@@ -109,7 +109,7 @@ std::string headerValue(std::string_view headers, std::string_view name) {
 }
 
 // A page that declares a character set other than the system's own is decoded from it.
-constexpr std::size_t kCharsetSearchBytes = 64 * 1024;
+constexpr std::size_t kCharsetSearchBytes = std::size_t{64} << 10;
 
 std::string pageText(std::string body) {
     RegexObject re;

@@ -457,7 +457,7 @@ bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* fail
     std::vector<Renamed> renamed;
     auto putBack = [&] {
         // Iterators rather than a reversed view: clang 14 cannot use libstdc++ 12's ranges.
-        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
+        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {  // NOLINT(modernize-loop-convert)
             const Renamed& file = *it;
             if (file.backup.empty())
                 ::unlink(file.target->c_str());
