@@ -37,7 +37,7 @@ void MainWindow::onVcfToCsvClicked() {
 // records run off the window's thread; 取消 leaves the box as it was.
 void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
     const VcardTarget target = exportTarget();
-    int error = 0;
+    std::error_code error;
     std::optional<std::string> csv;
     const auto read = runConversion(textOf(Text::ReadingFile), error, [&](ui::WorkProgress&) {
         csv = file_io::readRegularFile(source, &error);
@@ -75,12 +75,12 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
 
 // A list too large for the memory left fails as a conversion, with its reason, rather than ending
 // the program.
-ui::WorkEnd MainWindow::runConversion(std::string_view gbkWhat, int& error,
+ui::WorkEnd MainWindow::runConversion(std::string_view gbkWhat, std::error_code& error,
                                       const std::function<void(ui::WorkProgress&)>& work) {
     try {
         return ui::runInBackground(window_, gbkWhat, work);
     } catch (const std::bad_alloc&) {
-        error = ENOMEM;
+        error = systemError(ENOMEM);
         return ui::WorkEnd::Done;
     }
 }
@@ -93,7 +93,7 @@ void MainWindow::onShowCsvFormatClicked() {
         tell(window_, Message::SaveFailed);
         return;
     }
-    int error = 0;
+    std::error_code error;
     if (!writeSampleCsvFile(*folder, &error)) {
         tellSaveFailed(window_, Message::SaveFailed, error);
         return;

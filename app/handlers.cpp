@@ -145,7 +145,7 @@ void MainWindow::onExportVcfClicked() {
     if (!file) return;
     settings::setSplitSize(split.perFile);
     const VcardTarget target = exportTarget();
-    int error = 0;
+    std::error_code error;
     std::size_t files = 1;
     const ui::WorkEnd end =
         ui::runInBackground(window_, textOf(Text::ExportingVcfFile), [&](ui::WorkProgress& progress) {
@@ -170,7 +170,7 @@ void MainWindow::onExportVcfClicked() {
             if (!saved) error = replacement.error();
         });
     if (end == ui::WorkEnd::Cancelled) return;
-    if (error != 0) {
+    if (error) {
         tellSaveFailed(window_, Message::SaveFailed, error);
         return;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "formats/contact.h"
@@ -128,7 +129,7 @@ class MainWindow {
 
     // Runs a conversion's work off the window's thread; a memory failure ends it with ENOMEM in
     // `error` (conversion_commands.cpp).
-    ui::WorkEnd runConversion(std::string_view gbkWhat, int& error,
+    ui::WorkEnd runConversion(std::string_view gbkWhat, std::error_code& error,
                               const std::function<void(ui::WorkProgress&)>& work);
 
     // A box's text changed: there is work to lose again, unless the change is the text of a file.

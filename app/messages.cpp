@@ -87,38 +87,38 @@ constexpr std::string_view kTitle = "提示";
 
 // Why a save failed, in the user's words: the causes a user can act on have their own line.
 struct SaveFailureReason {
-    int error;
+    std::error_code error;
     std::string_view text;  // UTF-8 here
 };
 
-constexpr SaveFailureReason kSaveFailureReasons[] = {
-    {ENOSPC, "磁盘空间不足"},
-    {EDQUOT, "超出磁盘配额"},
-    {EACCES, "没有写入此位置的权限"},
-    {EPERM, "没有写入此位置的权限"},
-    {EROFS, "磁盘为只读"},
-    {ENOENT, "文件夹不存在"},
-    {ENOTDIR, "路径中有一项不是文件夹"},
-    {EISDIR, "目标是一个文件夹"},
-    {file_io::kNotRegularFile, "目标不是普通文件"},
-    {ENAMETOOLONG, "文件名太长"},
-    {ELOOP, "链接层次太多"},
-    {EFBIG, "文件太大"},
-    {EIO, "磁盘读写错误"},
+const SaveFailureReason kSaveFailureReasons[] = {
+    {systemError(ENOSPC), "磁盘空间不足"},
+    {systemError(EDQUOT), "超出磁盘配额"},
+    {systemError(EACCES), "没有写入此位置的权限"},
+    {systemError(EPERM), "没有写入此位置的权限"},
+    {systemError(EROFS), "磁盘为只读"},
+    {systemError(ENOENT), "文件夹不存在"},
+    {systemError(ENOTDIR), "路径中有一项不是文件夹"},
+    {systemError(EISDIR), "目标是一个文件夹"},
+    {file_io::FileError::NotRegularFile, "目标不是普通文件"},
+    {systemError(ENAMETOOLONG), "文件名太长"},
+    {systemError(ELOOP), "链接层次太多"},
+    {systemError(EFBIG), "文件太大"},
+    {systemError(EIO), "磁盘读写错误"},
 };
 
 // Why a source could not be read; other failures keep the plain message.
-constexpr SaveFailureReason kReadFailureReasons[] = {
-    {file_io::kTooLarge, "文件超过1GB，不像是通讯录，没有读取"},
-    {file_io::kNotRegularFile, "这不是普通文件"},
-    {file_io::kForeignLink, "这是别的用户放在共享文件夹中的链接，没有打开"},
-    {ENOMEM, "内存不足"},
+const SaveFailureReason kReadFailureReasons[] = {
+    {file_io::FileError::TooLarge, "文件超过1GB，不像是通讯录，没有读取"},
+    {file_io::FileError::NotRegularFile, "这不是普通文件"},
+    {file_io::FileError::ForeignLink, "这是别的用户放在共享文件夹中的链接，没有打开"},
+    {systemError(ENOMEM), "内存不足"},
 };
 
-std::string saveFailureReason(int error) {
+std::string saveFailureReason(const std::error_code& error) {
     for (const SaveFailureReason& reason : kSaveFailureReasons)
         if (reason.error == error) return std::string(reason.text);
-    return "系统错误 " + std::to_string(error);
+    return "系统错误 " + std::to_string(error.value());
 }
 
 constexpr std::size_t kUnreadableLinesListed = 10;
@@ -197,7 +197,7 @@ void showReport(ui::Window& window, std::string_view gbkReport) {
     window.showMessage(codepage::utf8ToGbk(kTitle), gbkReport, MessageIcon::Warning, MessageButtons::Ok);
 }
 
-void tellReadFailed(ui::Window& window, int error) {
+void tellReadFailed(ui::Window& window, const std::error_code& error) {
     for (const SaveFailureReason& reason : kReadFailureReasons)
         if (reason.error == error) {
             tellWithDetail(window, Message::ConversionFailed, codepage::utf8ToGbk(reason.text));
@@ -206,7 +206,7 @@ void tellReadFailed(ui::Window& window, int error) {
     tell(window, Message::ConversionFailed);
 }
 
-void tellSaveFailed(ui::Window& window, Message message, int error) {
+void tellSaveFailed(ui::Window& window, Message message, const std::error_code& error) {
     const MessageRow& row = rowOf(message);
     const std::string text = std::string(row.text) + "\n" + saveFailureReason(error);
     window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), row.icon, row.buttons);

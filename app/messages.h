@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "formats/contact.h"
@@ -90,11 +91,11 @@ void showReport(ui::Window& window, std::string_view gbkReport);
 // A conversion whose source could not be read: "转换失败！", with a second line saying why for the
 // failures a user can act on (too large, not a file, another user's link, memory); `error` as
 // file_io gives it, or ENOMEM.
-void tellReadFailed(ui::Window& window, int error);
+void tellReadFailed(ui::Window& window, const std::error_code& error);
 
 // A failed save: the message as above, with a second line that says why in Chinese (`error` as
-// file_io gives it: an errno value or file_io::kNotRegularFile).
-void tellSaveFailed(ui::Window& window, Message message, int error);
+// file_io gives it: an errno value or one of file_io's own reasons).
+void tellSaveFailed(ui::Window& window, Message message, const std::error_code& error);
 
 // After a conversion that succeeded: what of the source's text could not be read as it stood (a
 // UTF-8 mark that was wrong, the lines whose bytes had to be replaced), as a warning; nothing when

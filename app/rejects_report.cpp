@@ -46,7 +46,7 @@ void MainWindow::reportRejectedRows(const std::filesystem::path& source,
     if (askAbout(window_, rejectedRowsReport(rows, byName)) != ui::MessageAnswer::Yes) return;
     const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter(), {}, rejectsFileFor(source));
     if (!target) return;
-    int error = 0;
+    std::error_code error;
     if (file_io::writeFileAtomically(*target, formatRejectedRows(rows), &error))
         tell(window_, Message::Saved);
     else

@@ -54,7 +54,7 @@ void MainWindow::convertVcfFilesToCsv(const std::vector<std::filesystem::path>& 
     std::vector<std::string> texts;
     for (const fs::path& source : sources) {
         // A pipe or a device would hold the window's thread until it ends.
-        int error = 0;
+        std::error_code error;
         std::optional<std::string> bytes = file_io::readRegularFile(source, &error);
         if (!bytes) {
             tellReadFailed(window_, error);
@@ -83,7 +83,7 @@ void MainWindow::convertVcfFilesToCsv(const std::vector<std::filesystem::path>& 
     settings::setVcfToCsvKind(static_cast<std::size_t>(kind));
 
     std::string bytes;
-    int error = 0;
+    std::error_code error;
     if (kind == SheetKind::Xlsx) {
         std::optional<std::string> workbook = formatXlsxFile(merger.cards(), &error);
         if (!workbook) {

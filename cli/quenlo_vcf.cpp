@@ -283,12 +283,12 @@ std::string displayName(const std::string& input) {
 // An input's bytes, read into memory: a mapped file that shrank meanwhile would end the run with a
 // bus error, and an endless stream is cut off with a reason rather than filling memory.
 std::string readInput(const std::string& name) {
-    int error = 0;
+    std::error_code error;
     std::optional<std::string> bytes =
         name == "-" ? file_io::readStandardInput(&error) : file_io::readFile(fs::path(name), &error);
     if (bytes) return std::move(*bytes);
-    if (error == ENOENT) throw Stop{kFailure, name + ": no such file"};
-    throw Stop{kFailure, "cannot read " + displayName(name) + ": " + file_io::describeError(error)};
+    if (error == std::errc::no_such_file_or_directory) throw Stop{kFailure, name + ": no such file"};
+    throw Stop{kFailure, "cannot read " + displayName(name) + ": " + error.message()};
 }
 
 void writeToStandardOutput(std::string_view bytes) {
@@ -296,13 +296,13 @@ void writeToStandardOutput(std::string_view bytes) {
         throw Stop{kFailure, std::string(cli::kCannotWriteStandardOutput)};
 }
 
-Stop cannotWrite(const fs::path& name, int error) {
-    return {kFailure, "cannot write " + name.string() + ": " + file_io::describeError(error)};
+Stop cannotWrite(const fs::path& name, const std::error_code& error) {
+    return {kFailure, "cannot write " + name.string() + ": " + error.message()};
 }
 
 void writeOutput(const std::optional<std::string>& name, std::string_view bytes) {
     if (toStandardOutput(name)) return writeToStandardOutput(bytes);
-    int error = 0;
+    std::error_code error;
     if (!file_io::writeFileAtomically(fs::path(*name), bytes, &error)) throw cannotWrite(*name, error);
 }
 
@@ -515,9 +515,9 @@ void cardsToTable(const Arguments& a) {
         std::cerr << "quenlo-vcf: " << merger.merged()
                   << " contacts found in an earlier file too, written once\n";
     if (isXlsxName(a.output)) {
-        int error = 0;
+        std::error_code error;
         const std::optional<std::string> workbook = formatXlsxFile(cards, &error);
-        if (!workbook && error == EFBIG)
+        if (!workbook && error == std::errc::file_too_large)
             throw Stop{kFailure, std::to_string(cards.size()) + " contacts are more than one sheet holds (" +
                                      std::to_string(kXlsxMostCards) + ")"};
         if (!workbook) throw cannotWrite(*a.output, error);

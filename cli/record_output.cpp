@@ -45,9 +45,9 @@ void ChunkedOutput::commit() {
     if (!file_->finish() || !file_->commit()) fail(file_->error());
 }
 
-void ChunkedOutput::fail(int error) {
+void ChunkedOutput::fail(const std::error_code& error) {
     if (file_) file_->discard();
-    throw OutputFailure("cannot write " + name_ + ": " + file_io::describeError(error));
+    throw OutputFailure("cannot write " + name_ + ": " + error.message());
 }
 
 std::filesystem::path partName(const std::filesystem::path& output, std::size_t part) {
@@ -159,9 +159,9 @@ void RecordOutput::removeOlderParts() {
     std::vector<std::filesystem::path> names = olderParts();
     while (!names.empty()) {
         if (::unlink(names.front().c_str()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            throw OutputFailure("cannot remove " + names.front().string() + ": " + std::strerror(error) +
-                                " (" + describeParts(names) + " left from an earlier run)");
+            const std::error_code error = lastSystemError();
+            throw OutputFailure("cannot remove " + names.front().string() + ": " + error.message() + " (" +
+                                describeParts(names) + " left from an earlier run)");
         }
         names.erase(names.begin());
     }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "formats/card.h"
@@ -46,7 +47,7 @@ class ChunkedOutput {
 
   private:
     void flush();
-    [[noreturn]] void fail(int error);
+    [[noreturn]] void fail(const std::error_code& error);
 
     std::optional<file_io::ReplacementFile> file_;
     std::string name_;

@@ -52,7 +52,7 @@ std::filesystem::path sampleCsvFilePath(const std::filesystem::path& folder) {
     return folder / std::filesystem::path(kSampleCsvFileName);
 }
 
-bool writeSampleCsvFile(const std::filesystem::path& folder, int* error) {
+bool writeSampleCsvFile(const std::filesystem::path& folder, std::error_code* error) {
     return file_io::writeFileAtomically(sampleCsvFilePath(folder), kSampleCsvText, error);
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 // The sample CSV contact file the tool writes for the user to fill in.
 namespace quenlo {
@@ -17,6 +18,6 @@ std::filesystem::path sampleCsvFilePath(const std::filesystem::path& folder);
 
 // Writes kSampleCsvText into the sample file in `folder`, replacing a file of that name, whole or not
 // at all. Returns false when the file cannot be written, with the reason in `error` (see file_io).
-bool writeSampleCsvFile(const std::filesystem::path& folder, int* error = nullptr);
+[[nodiscard]] bool writeSampleCsvFile(const std::filesystem::path& folder, std::error_code* error = nullptr);
 
 }  // namespace quenlo

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <xlsxwriter.h>
@@ -30,6 +31,7 @@ std::vector<double> columnWidths(std::span<const Card> cards, const std::vector<
         for (std::size_t c = 0; c < columns.size(); ++c)
             longest[c] = std::max(longest[c], cardCell(card, columns[c]).size());
     std::vector<double> widths;
+    widths.reserve(longest.size());
     for (std::size_t size : longest)
         widths.push_back(std::clamp(static_cast<double>(size) + 2, kNarrowest, kWidest));
     return widths;
@@ -42,14 +44,14 @@ class ScratchFile {
     ScratchFile() {
         const auto folder = file_io::privateTemporaryFolder();
         if (!folder) {
-            error_ = EACCES;
+            error_ = systemError(EACCES);
             return;
         }
         folder_ = folder->string();
         std::string pattern = (*folder / "workbook-XXXXXX").string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0) {
-            error_ = errno;
+            error_ = lastSystemError();
             return;
         }
         ::close(fd);
@@ -61,25 +63,25 @@ class ScratchFile {
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    bool ok() const { return error_ == 0; }
-    int error() const { return error_; }
+    bool ok() const { return !error_; }
+    const std::error_code& error() const { return error_; }
     const std::string& path() const { return path_; }
     std::string& folder() { return folder_; }
 
   private:
     std::string path_;
     std::string folder_;
-    int error_ = 0;
+    std::error_code error_;
 };
 
 }  // namespace
 
-std::optional<std::string> formatXlsxFile(std::span<const Card> cards, int* error) {
-    auto fail = [&](int reason) -> std::optional<std::string> {
+std::optional<std::string> formatXlsxFile(std::span<const Card> cards, std::error_code* error) {
+    auto fail = [&](std::error_code reason) -> std::optional<std::string> {
         if (error) *error = reason;
         return std::nullopt;
     };
-    if (cards.size() > kXlsxMostCards) return fail(EFBIG);
+    if (cards.size() > kXlsxMostCards) return fail(systemError(EFBIG));
     ScratchFile scratch;
     if (!scratch.ok()) return fail(scratch.error());
 
@@ -92,7 +94,7 @@ std::optional<std::string> formatXlsxFile(std::span<const Card> cards, int* erro
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratch.folder().data();
     lxw_workbook* workbook = workbook_new_opt(scratch.path().c_str(), &options);
-    if (!workbook) return fail(ENOMEM);
+    if (!workbook) return fail(systemError(ENOMEM));
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "联系人");
     lxw_format* text = workbook_add_format(workbook);
     format_set_num_format(text, "@");
@@ -125,8 +127,9 @@ std::optional<std::string> formatXlsxFile(std::span<const Card> cards, int* erro
         ++row;
     }
     check(workbook_close(workbook));
-    if (failure != LXW_NO_ERROR) return fail(failure == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED ? EFBIG : EIO);
-    int readError = 0;
+    if (failure != LXW_NO_ERROR)
+        return fail(systemError(failure == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED ? EFBIG : EIO));
+    std::error_code readError;
     std::optional<std::string> bytes = file_io::readFile(scratch.path(), &readError);
     if (!bytes) return fail(readError);
     return bytes;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include "formats/card.h"
 
@@ -18,6 +19,7 @@ inline constexpr std::size_t kXlsxMostCards = 1'048'575;
 //
 // Returns the file's bytes, or nothing with an errno value in `error`: EFBIG for more cards than a
 // sheet takes, another value when the temporary file the library writes through fails.
-std::optional<std::string> formatXlsxFile(std::span<const Card> cards, int* error = nullptr);
+[[nodiscard]] std::optional<std::string> formatXlsxFile(std::span<const Card> cards,
+                                                        std::error_code* error = nullptr);
 
 }  // namespace quenlo

@@ -20,23 +20,6 @@ namespace {
 using ascii::equalsNoCase;
 using ascii::trimBlanks;
 
-// Written in UTF-8 here and handed out in the system's code page.
-constexpr std::array<std::pair<int, std::string_view>, 13> kFailureTexts{{
-    {700, "700 当前系统不支持WinHttp服务!"},
-    {701, "701 解析URL地址失败!"},
-    {702, "702 创建WinHttp会话失败!"},
-    {703, "703 创建WinHttp连接失败!"},
-    {704, "704 创建WinHttp请求失败!"},
-    {705, "705 设置超时时间失败!"},
-    {707, "707 设置代理凭证失败!"},
-    {708, "708 禁止自动设置Cookies失败!"},
-    {709, "709 重定向设置失败!"},
-    {710, "710 设置协议头失败!"},
-    {711, "711 发送请求失败!"},
-    {712, "712 服务器未响应!"},
-    {713, "713 读取数据失败!"},
-}};
-
 struct DefaultHeader {
     std::string_view name;  // as the request routine has always spelt it
     std::string_view line;
@@ -126,7 +109,7 @@ std::string headerValue(std::string_view headers, std::string_view name) {
 }
 
 // A page that declares a character set other than the system's own is decoded from it.
-constexpr std::size_t kCharsetSearchBytes = 64 * 1024;
+constexpr std::size_t kCharsetSearchBytes = std::size_t{64} << 10;
 
 std::string pageText(std::string body) {
     RegexObject re;
@@ -142,10 +125,10 @@ std::string pageText(std::string body) {
     return stream.readText();
 }
 
-PageResult failure(int code) {
+PageResult failure(RequestFailure why) {
     PageResult r;
-    r.failureCode = code;
-    r.text = failureText(code);
+    r.failure = why;
+    r.text = failureText(why);
     return r;
 }
 
@@ -155,34 +138,28 @@ std::string utf8(std::string_view gbk) {
 
 }  // namespace
 
-std::string failureText(int code) {
-    for (const auto& [c, text] : kFailureTexts)
-        if (c == code) return codepage::utf8ToGbk(text);
-    return {};
-}
-
 PageResult requestPage(const PageRequest& request) {
-    if (!http::checkPlatform()) return failure(700);
+    if (!http::checkPlatform()) return failure(RequestFailure::NoHttpService);
     const auto url = http::crackUrl(utf8(request.url));
-    if (!url) return failure(701);
+    if (!url) return failure(RequestFailure::UrlNotSplit);
     const auto session = http::Session::open(request.proxy.empty() ? "" : "http=" + utf8(request.proxy));
-    if (!session) return failure(702);
+    if (!session) return failure(RequestFailure::SessionNotOpened);
     const auto connection = http::Connection::open(*session, *url);
-    if (!connection) return failure(703);
+    if (!connection) return failure(RequestFailure::ConnectionNotOpened);
     const auto req = http::Request::open(*connection, request.method, url->path);
-    if (!req) return failure(704);
+    if (!req) return failure(RequestFailure::RequestNotOpened);
     req->setCancelFlag(request.cancel);
     if (!req->setTimeouts({request.resolveTimeout, request.connectTimeout, request.sendTimeout,
                            request.receiveTimeout, request.totalTimeout}))
-        return failure(705);
+        return failure(RequestFailure::TimeoutsNotSet);
     if (!request.proxyUser.empty() &&
         !req->setProxyCredentials(utf8(request.proxyUser), utf8(request.proxyPassword)))
-        return failure(707);
-    if (!req->disableCookies()) return failure(708);
-    if (!req->setFollowRedirects(request.followRedirects)) return failure(709);
-    if (!req->addHeaders(headerBlock(request))) return failure(710);
-    if (!req->send(request.data)) return failure(711);
-    if (!req->receiveResponse()) return failure(712);
+        return failure(RequestFailure::ProxyCredentialsNotSet);
+    if (!req->disableCookies()) return failure(RequestFailure::CookiesNotDisabled);
+    if (!req->setFollowRedirects(request.followRedirects)) return failure(RequestFailure::RedirectsNotSet);
+    if (!req->addHeaders(headerBlock(request))) return failure(RequestFailure::HeadersNotAdded);
+    if (!req->send(request.data)) return failure(RequestFailure::SendFailed);
+    if (!req->receiveResponse()) return failure(RequestFailure::NoResponse);
 
     PageResult result;
     result.status = req->statusCode();
@@ -193,9 +170,9 @@ PageResult requestPage(const PageRequest& request) {
     std::string body;
     while (true) {
         const auto ready = req->queryDataAvailable();
-        if (!ready) return failure(713);
+        if (!ready) return failure(RequestFailure::ReadFailed);
         if (*ready == 0) break;
-        if (body.size() + *ready > kMaxPageBytes) return failure(713);
+        if (body.size() + *ready > kMaxPageBytes) return failure(RequestFailure::ReadFailed);
         body += req->readData(*ready);
     }
     result.text = pageText(std::move(body));

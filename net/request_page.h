@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "net/request_failure.h"
 
 // Fetches one web resource and gives back its body as GBK text, or the failure text of the step
 // that failed. Blocks the calling thread until the exchange is over.
@@ -33,23 +36,21 @@ struct PageRequest {
 };
 
 struct PageResult {
-    int failureCode = 0;  // 0, or one of 700..705 and 707..713
-    // The page text, or the failure text when failureCode is not 0.
+    // Empty, or a RequestFailure: the step that failed.
+    std::error_code failure;
+    // The page text, or the failure text when the request failed.
     std::string text;
     int status = 0;        // the HTTP status of the final response
     std::string headers;   // its status line and header lines, CR LF after each
     std::string cookies;   // "name=value; name2=value2" of the cookies it set
     std::string location;  // its "Location: " target, when it has one
 
-    bool failed() const { return failureCode != 0; }
+    bool failed() const { return static_cast<bool>(failure); }
 };
 
 // A response with an error status still yields its body as the page text. A body over 16 MiB
 // fails the read.
 PageResult requestPage(const PageRequest& request);
-
-// The failure text of a code (GBK), empty for a code that has none.
-std::string failureText(int code);
 
 inline constexpr std::size_t kMaxPageBytes = 16u << 20;
 

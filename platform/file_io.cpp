@@ -27,6 +27,25 @@ std::atomic<int> g_failingWrites{0};
 std::atomic<int> g_renamesUntilFailure{0};
 std::atomic<std::size_t> g_readLimit{kReadLimit};
 
+class FileErrorCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "file"; }
+    std::string message(int value) const override {
+        switch (static_cast<FileError>(value)) {
+            case FileError::NotRegularFile:
+                return "not a regular file";
+            case FileError::TooLarge:
+                return "larger than " + std::to_string(g_readLimit.load() >> 20) +
+                       " MiB, more than any contact list";
+            case FileError::ForeignLink:
+                return "a link made by another user in a shared folder";
+            case FileError::ForeignFile:
+                return "a file made by another user in a shared folder";
+        }
+        return "unknown file error " + std::to_string(value);
+    }
+};
+
 // ---- Temporary names the signal handler removes. The names are prepared before the files exist
 // and only read by the handler, which may run at any moment: plain arrays and lock-free flags.
 
@@ -135,36 +154,37 @@ bool isSharedFolder(const std::filesystem::path& folder) {
 
 namespace {
 
-// The file a link chain ends in, which may not exist yet. ELOOP for a loop; kForeignLink for a link
+// The file a link chain ends in, which may not exist yet. ELOOP for a loop; ForeignLink for a link
 // in a shared folder that the process's user did not make. The kernel's own rule (protected
 // symlinks) also lets the folder's owner's links through and may be switched off; this one holds
 // everywhere, and for root too, whom the kernel's rule protects least.
-std::optional<std::filesystem::path> resolveLinks(std::filesystem::path path, int& error) {
+std::optional<std::filesystem::path> resolveLinks(std::filesystem::path path, std::error_code& error) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
         if (info.st_uid != ::geteuid() && isSharedFolder(path.parent_path())) {
-            error = kForeignLink;
+            error = FileError::ForeignLink;
             return std::nullopt;
         }
         std::error_code ec;
         const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
         if (ec) {
-            error = ec.value();
+            // The library's errno values come in the generic category; callers compare system ones.
+            error = systemError(ec.value());
             return std::nullopt;
         }
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    error = ELOOP;
+    error = systemError(ELOOP);
     return std::nullopt;
 }
 
-bool writeAll(int fd, std::string_view bytes, int& error) {
+bool writeAll(int fd, std::string_view bytes, std::error_code& error) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
+            error = n < 0 ? lastSystemError() : systemError(ENOSPC);
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -173,8 +193,8 @@ bool writeAll(int fd, std::string_view bytes, int& error) {
 }
 
 // Reads `fd` to its end; `sizeHint` bytes are expected (0 when unknown), `limit` are allowed.
-std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t limit, int* error) {
-    auto fail = [&](int e) -> std::optional<std::string> {
+std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t limit, std::error_code* error) {
+    auto fail = [&](std::error_code e) -> std::optional<std::string> {
         if (error) *error = e;
         return std::nullopt;
     };
@@ -191,9 +211,9 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
             char probe[4096];
             const ssize_t n = ::read(fd, probe, sizeof probe);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail(errno);
+            if (n < 0) return fail(lastSystemError());
             if (n == 0) break;
-            if (used + static_cast<std::size_t>(n) > limit) return fail(kTooLarge);
+            if (used + static_cast<std::size_t>(n) > limit) return fail(FileError::TooLarge);
             bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 65536), limit));
             std::copy(probe, probe + n, bytes.data() + used);
             used += static_cast<std::size_t>(n);
@@ -201,7 +221,7 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
         }
         const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
+        if (n < 0) return fail(lastSystemError());
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
@@ -209,27 +229,28 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
     return bytes;
 }
 
-std::optional<std::string> readOpen(int fd, bool regularOnly, int* error) {
-    auto fail = [&](int e) -> std::optional<std::string> {
+std::optional<std::string> readOpen(int fd, bool regularOnly, std::error_code* error) {
+    auto fail = [&](std::error_code e) -> std::optional<std::string> {
         if (error) *error = e;
         return std::nullopt;
     };
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(errno);
-    if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+    if (::fstat(fd, &info) != 0) return fail(lastSystemError());
+    if (S_ISDIR(info.st_mode)) return fail(systemError(EISDIR));
     const std::size_t limit = g_readLimit.load();
     if (S_ISREG(info.st_mode)) {
-        if (static_cast<std::size_t>(info.st_size) > limit) return fail(kTooLarge);
+        if (static_cast<std::size_t>(info.st_size) > limit) return fail(FileError::TooLarge);
         return readAll(fd, static_cast<std::size_t>(info.st_size), limit, error);
     }
-    if (regularOnly) return fail(kNotRegularFile);
+    if (regularOnly) return fail(FileError::NotRegularFile);
     return readAll(fd, 0, limit, error);
 }
 
-std::optional<std::string> openAndRead(const std::filesystem::path& path, bool regularOnly, int* error) {
+std::optional<std::string> openAndRead(const std::filesystem::path& path, bool regularOnly,
+                                       std::error_code* error) {
     // The links are checked, then the kernel follows them itself: names such as /dev/fd/63 (a
     // shell's process substitution) are links whose text names no file.
-    int why = 0;
+    std::error_code why;
     if (!resolveLinks(path, why)) {
         if (error) *error = why;
         return std::nullopt;
@@ -238,7 +259,7 @@ std::optional<std::string> openAndRead(const std::filesystem::path& path, bool r
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0);
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        if (error) *error = errno;
+        if (error) *error = lastSystemError();
         return std::nullopt;
     }
     auto bytes = readOpen(fd, regularOnly, error);
@@ -248,8 +269,8 @@ std::optional<std::string> openAndRead(const std::filesystem::path& path, bool r
 
 // Where a name leads: the file a link chain ends in, made absolute with "." and ".." resolved.
 std::filesystem::path placeOf(const std::filesystem::path& path) {
-    int error = 0;
-    const std::filesystem::path end = resolveLinks(path, error).value_or(path);
+    std::error_code ignored;
+    const std::filesystem::path end = resolveLinks(path, ignored).value_or(path);
     std::error_code ec;
     const std::filesystem::path place = std::filesystem::weakly_canonical(end, ec);
     return ec ? std::filesystem::absolute(end, ec).lexically_normal() : place;
@@ -257,31 +278,24 @@ std::filesystem::path placeOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string describeError(int error) {
-    switch (error) {
-        case kNotRegularFile:
-            return "not a regular file";
-        case kTooLarge:
-            return "larger than " + std::to_string(g_readLimit.load() >> 20) +
-                   " MiB, more than any contact list";
-        case kForeignLink:
-            return "a link made by another user in a shared folder";
-        case kForeignFile:
-            return "a file made by another user in a shared folder";
-        default:
-            return std::strerror(error);
-    }
+const std::error_category& fileErrorCategory() {
+    static const FileErrorCategory category;
+    return category;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path, int* error) {
+std::error_code make_error_code(FileError error) {
+    return {static_cast<int>(error), fileErrorCategory()};
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, std::error_code* error) {
     return openAndRead(path, false, error);
 }
 
-std::optional<std::string> readRegularFile(const std::filesystem::path& path, int* error) {
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::error_code* error) {
     return openAndRead(path, true, error);
 }
 
-std::optional<std::string> readStandardInput(int* error) {
+std::optional<std::string> readStandardInput(std::error_code* error) {
     return readOpen(STDIN_FILENO, false, error);
 }
 
@@ -304,24 +318,24 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& requested) {
     struct stat existing {};
     if (::stat(target_.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
-            fail(EISDIR);
+            fail(systemError(EISDIR));
             return;
         }
         if (!S_ISREG(existing.st_mode)) {
-            fail(kNotRegularFile);
+            fail(FileError::NotRegularFile);
             return;
         }
         // Anyone may make a file under the name a save will use (split parts are numbered) in a
         // shared folder; a save must not end up in a file its maker owns. The kernel's own rule
         // (protected regular files) spares root.
         if (existing.st_uid != ::geteuid() && isSharedFolder(target_.parent_path())) {
-            fail(kForeignFile);
+            fail(FileError::ForeignFile);
             return;
         }
         // Replacing by rename needs only the folder to be writable; a file its owner made read-only
         // stays as it is, as an ordinary write would.
         if (::access(target_.c_str(), W_OK) != 0) {
-            fail(errno);
+            fail(lastSystemError());
             return;
         }
         existed_ = true;
@@ -329,7 +343,7 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& requested) {
         group_ = existing.st_gid;
         mode_ = existing.st_mode & 07777;
     } else if (errno != ENOENT) {
-        fail(errno);
+        fail(lastSystemError());
         return;
     }
     installCleanupHandlers();
@@ -346,24 +360,24 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& requested) {
             if (slot_ >= 0) g_slots[slot_].armed = true;
             return;
         }
-        const int why = errno;
+        const std::error_code why = lastSystemError();
         releaseSlot(slot_);
-        if (why != EEXIST) {
+        if (why != std::errc::file_exists) {
             temporary_.clear();
             fail(why);
             return;
         }
     }
     temporary_.clear();
-    fail(EEXIST);
+    fail(systemError(EEXIST));
 }
 
 ReplacementFile::~ReplacementFile() {
     discard();
 }
 
-bool ReplacementFile::fail(int error) {
-    if (error_ == 0) error_ = error;
+bool ReplacementFile::fail(std::error_code error) {
+    if (!error_) error_ = error;
     discard();
     return false;
 }
@@ -378,7 +392,7 @@ void ReplacementFile::discard() {
 
 bool ReplacementFile::write(std::string_view bytes) {
     if (!ok() || fd_ < 0) return false;
-    int error = 0;
+    std::error_code error;
     return writeAll(fd_, bytes, error) || fail(error);
 }
 
@@ -386,7 +400,7 @@ bool ReplacementFile::finish() {
     if (!ok() || fd_ < 0) return false;
     if (g_failingWrites.load() > 0) {
         --g_failingWrites;
-        return fail(ENOSPC);
+        return fail(systemError(ENOSPC));
     }
     if (existed_) {
         // Root saving over someone else's file leaves it theirs; anyone else keeps the group where
@@ -396,26 +410,26 @@ bool ReplacementFile::finish() {
             ::fchown(fd_, owner_, group_) != 0) {
             [[maybe_unused]] const int groupOnly = ::fchown(fd_, static_cast<uid_t>(-1), group_);
         }
-        if (::fchmod(fd_, mode_) != 0) return fail(errno);
+        if (::fchmod(fd_, mode_) != 0) return fail(lastSystemError());
     }
-    if (::fsync(fd_) != 0) return fail(errno);
+    if (::fsync(fd_) != 0) return fail(lastSystemError());
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) return fail(lastSystemError());
     return true;
 }
 
 bool ReplacementFile::commit() {
     if (!ok() || fd_ >= 0 || temporary_.empty()) return false;
-    if (g_renamesUntilFailure.load() > 0 && --g_renamesUntilFailure == 0) return fail(EIO);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+    if (g_renamesUntilFailure.load() > 0 && --g_renamesUntilFailure == 0) return fail(systemError(EIO));
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(lastSystemError());
     committed_ = true;
     temporary_.clear();
     releaseSlot(slot_);
     return true;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* error) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::error_code* error) {
     WriteFailure failure;
     const FileContent file{path, bytes};
     if (writeFilesAtomically({&file, 1}, &failure)) return true;
@@ -425,7 +439,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* failure) {
     std::vector<std::unique_ptr<ReplacementFile>> pending;
-    auto failed = [&](const std::filesystem::path& path, int error) {
+    auto failed = [&](const std::filesystem::path& path, std::error_code error) {
         if (failure) *failure = {path, error};
         return false;
     };
@@ -443,7 +457,7 @@ bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* fail
     std::vector<Renamed> renamed;
     auto putBack = [&] {
         // Iterators rather than a reversed view: clang 14 cannot use libstdc++ 12's ranges.
-        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
+        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {  // NOLINT(modernize-loop-convert)
             const Renamed& file = *it;
             if (file.backup.empty())
                 ::unlink(file.target->c_str());
@@ -468,7 +482,7 @@ bool writeFilesAtomically(std::span<const FileContent> files, WriteFailure* fail
                     break;
             }
             if (step.backup.empty()) {
-                const int why = errno;
+                const std::error_code why = lastSystemError();
                 putBack();
                 return failed(files[i].path, why);
             }

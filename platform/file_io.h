@@ -6,46 +6,55 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "platform/system_error.h"
 
 // Whole-file reads and writes. Paths are native paths; contents are bytes, written as they are.
 namespace quenlo::file_io {
 
-// Why a read or write failed: an errno value or one of the codes below, each with its reason in
-// describeError.
-//   kNotRegularFile  a target that is neither a regular file nor a link to one (a device, a pipe,
-//                    a socket), which no save ever replaces
-//   kTooLarge        more than kReadLimit bytes to read
-//   kForeignLink     a link another user made in a shared folder (sticky and writable by all, as
-//                    /tmp): it may point anywhere its maker likes, so it is never followed
-//   kForeignFile     a file another user made in a shared folder, which a save would replace: its
-//                    maker could read and change what is saved there, so it is left alone
-inline constexpr int kNotRegularFile = -1;
-inline constexpr int kTooLarge = -2;
-inline constexpr int kForeignLink = -3;
-inline constexpr int kForeignFile = -4;
+// Why a read or write failed: an errno value (std::system_category) or one of our own reasons
+// below, each with its short English reason as the error_code's message() ("No space left on
+// device", "not a regular file"). A function says whether it worked by its result and why not in
+// the error_code it is given. The values are below 0, apart from every errno value, and are the
+// numbers a message shows for a reason it has no words of its own for.
+enum class FileError {
+    // A target that is neither a regular file nor a link to one (a device, a pipe, a socket), which
+    // no save ever replaces.
+    NotRegularFile = -1,
+    // More than kReadLimit bytes to read.
+    TooLarge = -2,
+    // A link another user made in a shared folder (sticky and writable by all, as /tmp): it may
+    // point anywhere its maker likes, so it is never followed.
+    ForeignLink = -3,
+    // A file another user made in a shared folder, which a save would replace: its maker could read
+    // and change what is saved there, so it is left alone.
+    ForeignFile = -4,
+};
 
-// A short English reason for an error above ("No space left on device", "not a regular file").
-std::string describeError(int error);
+const std::error_category& fileErrorCategory();
+std::error_code make_error_code(FileError error);
 
 // No contact list comes near this; a file or stream past it is refused rather than filling memory.
 inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 
 // The file's bytes, or nothing when it cannot be opened or read (a folder cannot), is larger than
-// kReadLimit (kTooLarge, found before anything is read for a regular file) or is reached through a
-// link another user made in a shared folder (kForeignLink); `error` then says why. Anything else
+// kReadLimit (TooLarge, found before anything is read for a regular file) or is reached through a
+// link another user made in a shared folder (ForeignLink); `error` then says why. Anything else
 // (a pipe, a device) is read until it ends or passes kReadLimit, which may take long: see
 // readRegularFile. Read with read(), never mapped, so a file that shrinks or grows meanwhile gives
 // the bytes that were there, not a crash.
-[[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& path, int* error = nullptr);
+[[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& path,
+                                                  std::error_code* error = nullptr);
 
 // As readFile, but what is not a regular file (a pipe, a device, a socket) is refused at once with
-// kNotRegularFile, without waiting for a writer or reading anything: for callers that must not
+// NotRegularFile, without waiting for a writer or reading anything: for callers that must not
 // block, as the window's thread.
 [[nodiscard]] std::optional<std::string> readRegularFile(const std::filesystem::path& path,
-                                                         int* error = nullptr);
+                                                         std::error_code* error = nullptr);
 
 // Standard input read to its end, on the same terms as readFile.
-[[nodiscard]] std::optional<std::string> readStandardInput(int* error = nullptr);
+[[nodiscard]] std::optional<std::string> readStandardInput(std::error_code* error = nullptr);
 
 // A folder where anyone may make a file and only its maker may remove it, as /tmp: what another
 // user made there is theirs, and a link of theirs may point anywhere.
@@ -64,7 +73,7 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // permission bits and, where the process may, its owner and group; a new file gets the process's umask. A
 // file that may not be written is refused.
 [[nodiscard]] bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                       int* error = nullptr);
+                                       std::error_code* error = nullptr);
 
 // One file of a group written together.
 struct FileContent {
@@ -75,7 +84,7 @@ struct FileContent {
 // Which file of a group failed, and why.
 struct WriteFailure {
     std::filesystem::path path;
-    int error = 0;
+    std::error_code error;
 };
 
 // Writes several files all or nothing, each as writeFileAtomically does: every temporary file is
@@ -100,8 +109,8 @@ class ReplacementFile {
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     // False once anything failed; error() then says why.
-    bool ok() const { return error_ == 0; }
-    int error() const { return error_; }
+    bool ok() const { return !error_; }
+    const std::error_code& error() const { return error_; }
     // The regular file that commit() replaces (a link's target, not the link).
     const std::filesystem::path& target() const { return target_; }
 
@@ -115,13 +124,13 @@ class ReplacementFile {
     void discard();
 
   private:
-    bool fail(int error);
+    bool fail(std::error_code error);
 
     std::filesystem::path target_;
     std::string temporary_;
     int fd_ = -1;
     int slot_ = -1;  // where the signal handler finds the temporary name
-    int error_ = 0;
+    std::error_code error_;
     bool existed_ = false;
     bool committed_ = false;
     unsigned owner_ = 0, group_ = 0, mode_ = 0;
@@ -144,3 +153,6 @@ void setReadLimit(std::size_t bytes);
 }  // namespace testing
 
 }  // namespace quenlo::file_io
+
+template <>
+struct std::is_error_code_enum<quenlo::file_io::FileError> : std::true_type {};

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Runs clang-tidy over our own sources in a build's compile_commands.json.
 
-Usage: tidy_check.py BUILD_DIR [JOBS]
+Usage: tidy_check.py BUILD_DIR [JOBS] [--since REV]
 
 A file that passed is remembered by a hash of its preprocessed text, the compile command and the
 checks, so a second run looks only at what changed, headers included. Exits 1 on any finding.
+
+With --since, only the sources changed since the commit REV (committed or not) are checked, and
+those that include a changed header; a change to the checks themselves still checks everything.
+A cold run over the whole tree takes a quarter of an hour on two cores, too long for every test
+run; the files a change touches take a minute or two.
 """
 import concurrent.futures
 import hashlib
@@ -50,14 +55,75 @@ def key_of(entry, salt):
     return digest.hexdigest()
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+# Changing this changes what every file is checked for.
+CHECKS_FILE = ".clang-tidy"
+
+
+def changed_since(rev):
+    """Our files that differ from `rev`, relative to the tree, untracked ones included."""
+    def git(*args):
+        return subprocess.run(["git", "-C", ROOT, *args], capture_output=True, text=True,
+                              check=True).stdout.splitlines()
+    return set(git("diff", "--name-only", rev, "--")) | set(git("ls-files", "--others", "--exclude-standard"))
+
+
+def quoted_includes(path, cache):
+    """The tree files `path` includes with quotes, resolved as the build resolves ours."""
+    if path not in cache:
+        cache[path] = []
+        try:
+            with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            text = ""
+        for name in INCLUDE.findall(text):
+            for base in ("", os.path.dirname(path), "tests"):
+                candidate = os.path.normpath(os.path.join(base, name))
+                if os.path.isfile(os.path.join(ROOT, candidate)):
+                    cache[path].append(candidate)
+                    break
+    return cache[path]
+
+
+def touched(source, changed, cache):
+    """Whether `source` or anything it includes, however deep, is among `changed`."""
+    seen, todo = set(), [source]
+    while todo:
+        path = todo.pop()
+        if path in seen:
+            continue
+        seen.add(path)
+        if path in changed:
+            return True
+        todo.extend(quoted_includes(path, cache))
+    return False
+
+
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    since = None
+    if "--since" in args:
+        at = args.index("--since")
+        if at + 1 >= len(args):
+            print(__doc__, file=sys.stderr)
+            return 2
+        since = args[at + 1]
+        del args[at:at + 2]
+    if not args:
         print(__doc__, file=sys.stderr)
         return 2
-    build = os.path.abspath(sys.argv[1])
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else (os.cpu_count() or 2)
+    build = os.path.abspath(args[0])
+    jobs = int(args[1]) if len(args) > 1 else (os.cpu_count() or 2)
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = [e for e in json.load(f) if ours(os.path.join(e["directory"], e["file"]))]
+    if since is not None:
+        changed = changed_since(since)
+        if CHECKS_FILE not in changed:
+            cache = {}
+            entries = [e for e in entries
+                       if touched(os.path.relpath(os.path.join(e["directory"], e["file"]), ROOT), changed, cache)]
+        print(f"clang-tidy: {len(entries)} files changed since {since} or including a changed header")
     passed_dir = os.path.join(build, "tidy-passed")
     os.makedirs(passed_dir, exist_ok=True)
 

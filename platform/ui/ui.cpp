@@ -1,7 +1,6 @@
 #include "platform/ui/ui.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -41,10 +40,6 @@ QFont fontFor(Font font) {
     f.setPixelSize(font == Font::Notice ? 19 : 12);
     f.setWeight(font == Font::Notice ? QFont::Bold : QFont::Normal);
     return f;
-}
-
-QColor toQColor(Rgb c) {
-    return QColor(c.r, c.g, c.b);
 }
 
 // Presses on a control go to its handler first; a handler that answers false swallows them.
@@ -219,34 +214,6 @@ VisibleControl::VisibleControl(std::string name, Kind kind, QWidget* widget)
 
 VisibleControl::~VisibleControl() = default;
 
-std::string VisibleControl::text() const {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget_))
-        return text::fromBoxText(edit->document()->toRawText());
-    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) return text::fromQString(edit->text());
-    if (auto* label = qobject_cast<QLabel*>(widget_)) return text::fromQString(label->text());
-    if (auto* button = qobject_cast<QAbstractButton*>(widget_)) return text::fromQString(button->text());
-    if (auto* box = dynamic_cast<GroupBoxWidget*>(widget_)) return text::fromQString(box->caption());
-    if (auto* list = qobject_cast<QComboBox*>(widget_)) return text::fromQString(list->accessibleName());
-    return {};
-}
-
-void VisibleControl::setText(std::string_view gbk) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget_)) {
-        edit->setPlainText(text::toBoxText(gbk));
-    } else if (auto* line = qobject_cast<QLineEdit*>(widget_)) {
-        line->setText(text::toQString(gbk));
-    } else if (auto* label = qobject_cast<QLabel*>(widget_)) {
-        label->setText(text::toQString(gbk));
-    } else if (auto* button = qobject_cast<QAbstractButton*>(widget_)) {
-        button->setText(text::toQString(gbk));
-    } else if (auto* box = dynamic_cast<GroupBoxWidget*>(widget_)) {
-        box->setCaption(text::toQString(gbk));
-    } else if (auto* list = qobject_cast<QComboBox*>(widget_)) {
-        list->setAccessibleName(text::toQString(gbk));
-        list->setToolTip(text::toQString(gbk));
-    }
-}
-
 bool VisibleControl::isEnabled() const {
     return widget_->isEnabled();
 }
@@ -275,29 +242,6 @@ void VisibleControl::setFont(Font font) {
     widget_->setFont(fontFor(font));
 }
 
-void VisibleControl::setTextColor(Rgb color) {
-    QPalette pal = widget_->palette();
-    const QColor c = toQColor(color);
-    if (qobject_cast<QLineEdit*>(widget_) || qobject_cast<QPlainTextEdit*>(widget_)) {
-        pal.setColor(QPalette::Text, c);
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, c);
-    } else if (qobject_cast<QComboBox*>(widget_)) {
-        pal.setColor(QPalette::ButtonText, c);
-        pal.setColor(QPalette::Text, c);
-    } else if (qobject_cast<QAbstractButton*>(widget_)) {
-        pal.setColor(QPalette::ButtonText, c);
-    } else {
-        pal.setColor(QPalette::WindowText, c);
-    }
-    widget_->setPalette(pal);
-}
-
-void VisibleControl::setAlignment(Align horizontal) {
-    const Qt::Alignment h = horizontal == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
-    if (auto* line = qobject_cast<QLineEdit*>(widget_)) line->setAlignment(h | Qt::AlignVCenter);
-    if (auto* label = qobject_cast<QLabel*>(widget_)) label->setAlignment(h | Qt::AlignVCenter);
-}
-
 void VisibleControl::setHandCursor() {
     widget_->setCursor(Qt::PointingHandCursor);
 }
@@ -322,17 +266,16 @@ void EditBox::setText(std::string_view gbk) {
         Setting setting(settingText_);
         widget()->setProperty(detail::kTextsSetProperty,
                               widget()->property(detail::kTextsSetProperty).toInt() + 1);
-        auto* plain = qobject_cast<QPlainTextEdit*>(widget());
-        if (plain && gbk.size() >= detail::kBackgroundFillBytes)
-            fillInBackground(plain, gbk);
+        if (isMultiLine() && gbk.size() >= detail::kBackgroundFillBytes)
+            fillInBackground(static_cast<QPlainTextEdit*>(widget()), gbk);
         else
-            VisibleControl::setText(gbk);
+            putText(gbk);
     }
     textChanged();
 }
 
 bool EditBox::isEmpty() const {
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget())) return plain->document()->isEmpty();
+    if (isMultiLine()) return static_cast<QPlainTextEdit*>(widget())->document()->isEmpty();
     return static_cast<QLineEdit*>(widget())->text().isEmpty();
 }
 
@@ -475,8 +418,9 @@ void Window::build(std::span<const ControlSpec> table) {
                         auto raise = [box] {
                             if (!box->settingText_) box->textChanged();
                         };
-                        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-                            QObject::connect(plain, &QPlainTextEdit::textChanged, plain, raise);
+                        if (box->isMultiLine())
+                            QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
+                                             raise);
                         else
                             QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, raise);
                         break;

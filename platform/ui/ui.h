@@ -13,6 +13,8 @@
 #include "platform/ui/image.h"
 
 class QApplication;
+class QColor;
+class QPalette;
 class QWidget;
 
 // The window controls the program needs, on Qt Widgets, and nothing more.
@@ -112,9 +114,9 @@ class VisibleControl : public Control {
   public:
     ~VisibleControl() override;
 
-    // The caption, or a box's text.
-    std::string text() const;
-    virtual void setText(std::string_view gbk);
+    // The caption, or a box's text; each kind of control keeps it in its own place.
+    virtual std::string text() const = 0;
+    virtual void setText(std::string_view gbk) = 0;
 
     bool isEnabled() const;
     void setEnabled(bool enabled);
@@ -127,7 +129,8 @@ class VisibleControl : public Control {
 
     void setFont(Font font);
     void setTextColor(Rgb color);
-    void setAlignment(Align horizontal);
+    // A one-line box and a label align their text; other controls keep their own alignment.
+    virtual void setAlignment(Align horizontal);
     // The hand (link) pointer over the control.
     void setHandCursor();
 
@@ -145,6 +148,10 @@ class VisibleControl : public Control {
     // Controls are made by Window::build.
     VisibleControl(std::string name, Kind kind, QWidget* widget);
 
+  protected:
+    // Puts `color` into the palette roles this kind of control draws its text with.
+    virtual void colorText(QPalette& palette, const QColor& color) const;
+
   private:
     QWidget* widget_;  // owned by its parent widget
     std::shared_ptr<PressHandler> press_;
@@ -153,17 +160,23 @@ class VisibleControl : public Control {
 class GroupBox : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
+    std::string text() const override;
+    void setText(std::string_view gbk) override;
 };
 
 class Label : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
+    std::string text() const override;
+    void setText(std::string_view gbk) override;
+    void setAlignment(Align horizontal) override;
 };
 
 class EditBox : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
 
+    std::string text() const override;
     // Raises text changed exactly once, after the new text is in place. Linear in the text's size.
     // A long text for a multi-line box is laid out on a worker thread: until it is in place the
     // window keeps painting, takes no input and runs its timers and posted work.
@@ -175,6 +188,8 @@ class EditBox : public VisibleControl {
     bool isEmpty() const;
     // Raised after every change of the text, typed, pasted or set by setText.
     void onTextChanged(std::function<void()> handler);
+    // A one-line box only.
+    void setAlignment(Align horizontal) override;
 
     // Why a line is doubtful (code page 936), or nothing for a line that is fine.
     using LineCheck = std::function<std::optional<std::string>(std::string_view line)>;
@@ -192,8 +207,14 @@ class EditBox : public VisibleControl {
     // last is passed. False when no line is marked.
     bool selectNextMarkedLine();
 
+  protected:
+    void colorText(QPalette& palette, const QColor& color) const override;
+
   private:
     friend class Window;
+    bool isMultiLine() const { return kind() == Kind::MultiLineEditBox; }
+    // Replaces the text at once, on the window's thread.
+    void putText(std::string_view gbk);
     void textChanged();
     std::function<void()> changed_;
     bool settingText_ = false;
@@ -203,6 +224,8 @@ class EditBox : public VisibleControl {
 class PictureButton : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
+    std::string text() const override;
+    void setText(std::string_view gbk) override;
 
     // A null image takes the picture away. `doubleSize`, the same picture drawn at twice the size,
     // is shown on screens scaled by more than 1, where the picture itself would be blurred up.
@@ -211,6 +234,9 @@ class PictureButton : public VisibleControl {
     void onClick(std::function<void()> handler);
     // Clicks it as the user would, raising the click if the button is enabled.
     void click();
+
+  protected:
+    void colorText(QPalette& palette, const QColor& color) const override;
 };
 
 // The caption is the list's name for screen readers and its tooltip; the items are the choices.
@@ -218,6 +244,8 @@ class PictureButton : public VisibleControl {
 class DropDownList : public VisibleControl {
   public:
     using VisibleControl::VisibleControl;
+    std::string text() const override;
+    void setText(std::string_view gbk) override;
 
     // `gbkDescriptions`, where given, are the whole texts of items whose captions are short forms;
     // each is the item's tooltip in the open list.
@@ -229,6 +257,9 @@ class DropDownList : public VisibleControl {
     void select(int index);
     // Raised after the user has chosen another item.
     void onSelectionChanged(std::function<void()> handler);
+
+  protected:
+    void colorText(QPalette& palette, const QColor& color) const override;
 
   private:
     friend class Window;

@@ -91,7 +91,7 @@ TEST_F(RecordOutputTest, AFailedOrDroppedSaveLeavesTheOldFile) {
         ADD_FAILURE() << "commit went through";
     } catch (const OutputFailure& failure) {
         EXPECT_EQ(std::string(failure.what()), "cannot write " + (dir_ / "old.vcf").string() + ": " +
-                                                   quenlo::file_io::describeError(ENOSPC));
+                                                   quenlo::systemError(ENOSPC).message());
     }
     EXPECT_EQ(bytesOf("old.vcf"), "previous");
     EXPECT_EQ(files(), std::set<std::string>{"old.vcf"});

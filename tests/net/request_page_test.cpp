@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 using quenlo::net::PageRequest;
 using quenlo::net::PageResult;
+using quenlo::net::RequestFailure;
 using quenlo::net::requestPage;
 using quenlo::testing::LocalServer;
 using quenlo::testing::ReceivedRequest;
@@ -24,9 +26,9 @@ namespace {
 // Every exchange goes through here: a result is either a page or exactly one failure text.
 PageResult fetch(PageRequest request) {
     PageResult r = requestPage(request);
-    EXPECT_NE(r.failureCode, 706);
     if (r.failed()) {
-        EXPECT_EQ(r.text.substr(0, 4), std::to_string(r.failureCode) + " ");
+        EXPECT_EQ(r.failure.category(), quenlo::net::requestFailureCategory());
+        EXPECT_EQ(r.text.substr(0, 4), std::to_string(r.failure.value()) + " ");
     }
     return r;
 }
@@ -41,6 +43,38 @@ LocalServer serving(Reply reply) {
     return LocalServer([reply](const ReceivedRequest&) { return reply; });
 }
 
+// Each failure keeps the number it has always been shown and stored with, at the head of its text.
+TEST(RequestFailure, NamesKeepTheirNumbersAndTexts) {
+    struct Case {
+        RequestFailure failure;
+        int number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {RequestFailure::NoHttpService, 700, "700 当前系统不支持WinHttp服务!"},
+        {RequestFailure::UrlNotSplit, 701, "701 解析URL地址失败!"},
+        {RequestFailure::SessionNotOpened, 702, "702 创建WinHttp会话失败!"},
+        {RequestFailure::ConnectionNotOpened, 703, "703 创建WinHttp连接失败!"},
+        {RequestFailure::RequestNotOpened, 704, "704 创建WinHttp请求失败!"},
+        {RequestFailure::TimeoutsNotSet, 705, "705 设置超时时间失败!"},
+        {RequestFailure::ProxyCredentialsNotSet, 707, "707 设置代理凭证失败!"},
+        {RequestFailure::CookiesNotDisabled, 708, "708 禁止自动设置Cookies失败!"},
+        {RequestFailure::RedirectsNotSet, 709, "709 重定向设置失败!"},
+        {RequestFailure::HeadersNotAdded, 710, "710 设置协议头失败!"},
+        {RequestFailure::SendFailed, 711, "711 发送请求失败!"},
+        {RequestFailure::NoResponse, 712, "712 服务器未响应!"},
+        {RequestFailure::ReadFailed, 713, "713 读取数据失败!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::error_code code = c.failure;
+        EXPECT_EQ(code.value(), c.number);
+        EXPECT_EQ(quenlo::net::failureText(c.failure), gbk(c.text));
+        EXPECT_EQ(code.message(), gbk(c.text));
+    }
+    EXPECT_EQ(quenlo::net::failureText(static_cast<RequestFailure>(706)), "");
+}
+
 TEST(RequestPage, UrlThatCannotBeSplitFailsBeforeAnyConnection) {
     LocalServer server = serving(Reply::page("x"));
     const std::string port = std::to_string(server.port());
@@ -49,7 +83,7 @@ TEST(RequestPage, UrlThatCannotBeSplitFailsBeforeAnyConnection) {
                                   "http://", "http://127.0.0.1:99999/", "file:///etc/passwd"}) {
         SCOPED_TRACE(url);
         PageResult r = fetch(url);
-        EXPECT_EQ(r.failureCode, 701);
+        EXPECT_EQ(r.failure, RequestFailure::UrlNotSplit);
         EXPECT_EQ(r.text, gbk("701 解析URL地址失败!"));
     }
     EXPECT_EQ(server.requests().size(), 0u);
@@ -57,7 +91,7 @@ TEST(RequestPage, UrlThatCannotBeSplitFailsBeforeAnyConnection) {
 
 TEST(RequestPage, ClosedPortFailsTheSend) {
     PageResult r = fetch("http://127.0.0.1:" + std::to_string(LocalServer::unusedPort()) + "/");
-    EXPECT_EQ(r.failureCode, 711);
+    EXPECT_EQ(r.failure, RequestFailure::SendFailed);
     EXPECT_EQ(r.text, gbk("711 发送请求失败!"));
 }
 
@@ -67,7 +101,7 @@ TEST(RequestPage, HeaderLineWithoutColonFailsTheHeaders) {
     request.url = server.url();
     request.headers = "X-Good: 1\r\nnot a header line";
     PageResult r = fetch(request);
-    EXPECT_EQ(r.failureCode, 710);
+    EXPECT_EQ(r.failure, RequestFailure::HeadersNotAdded);
     EXPECT_EQ(r.text, gbk("710 设置协议头失败!"));
     EXPECT_EQ(server.requests().size(), 0u);
 }
@@ -89,7 +123,7 @@ TEST(RequestPage, NoResponseFailsTheReceive) {
         request.url = server.url();
         request.receiveTimeout = 300ms;
         PageResult r = fetch(request);
-        EXPECT_EQ(r.failureCode, 712);
+        EXPECT_EQ(r.failure, RequestFailure::NoResponse);
         EXPECT_EQ(r.text, gbk("712 服务器未响应!"));
     }
 }
@@ -116,7 +150,7 @@ TEST(RequestPage, BrokenBodyFailsTheRead) {
         // Only the stalled body needs a short wait; the others fail on their own.
         if (c.reply.then == Reply::Then::Stall) request.receiveTimeout = 300ms;
         PageResult r = fetch(request);
-        EXPECT_EQ(r.failureCode, 713);
+        EXPECT_EQ(r.failure, RequestFailure::ReadFailed);
         EXPECT_EQ(r.text, gbk("713 读取数据失败!"));
     }
 }
@@ -129,11 +163,11 @@ TEST(RequestPage, SlowDripEndsAtTheOverallDeadline) {
     struct Case {
         const char* what;
         Reply reply;
-        int failureCode;
+        RequestFailure failure;
     };
     const Case cases[] = {
-        {"headers dripping", Reply::drip(page, 100ms), 712},
-        {"body dripping", Reply::drip(page, 100ms, headers.size()), 713},
+        {"headers dripping", Reply::drip(page, 100ms), RequestFailure::NoResponse},
+        {"body dripping", Reply::drip(page, 100ms, headers.size()), RequestFailure::ReadFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +179,7 @@ TEST(RequestPage, SlowDripEndsAtTheOverallDeadline) {
         const auto before = std::chrono::steady_clock::now();
         PageResult r = fetch(request);
         const auto took = std::chrono::steady_clock::now() - before;
-        EXPECT_EQ(r.failureCode, c.failureCode);
+        EXPECT_EQ(r.failure, c.failure);
         EXPECT_GE(took, 800ms);
         EXPECT_LT(took, 5s);
     }
@@ -154,7 +188,7 @@ TEST(RequestPage, SlowDripEndsAtTheOverallDeadline) {
 TEST(RequestPage, BodyOfExactlyTheLimitIsRead) {
     LocalServer server = serving(Reply::page(std::string(quenlo::net::kMaxPageBytes, 'a')));
     PageResult r = fetch(server.url());
-    EXPECT_EQ(r.failureCode, 0);
+    EXPECT_FALSE(r.failed()) << r.text;
     EXPECT_EQ(r.text.size(), quenlo::net::kMaxPageBytes);
 }
 
@@ -185,7 +219,7 @@ TEST(RequestPage, PagesComeBackAsGbk) {
         SCOPED_TRACE(c.what);
         LocalServer server = serving(Reply::page(c.body));
         PageResult r = fetch(server.url("/Soft_Notice.txt"));
-        EXPECT_EQ(r.failureCode, 0);
+        EXPECT_FALSE(r.failed()) << r.text;
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.text, c.expected);
     }
@@ -199,7 +233,7 @@ TEST(RequestPage, HeadYieldsAnEmptyPage) {
     request.url = server.url();
     request.method = "HEAD";
     PageResult r = fetch(request);
-    EXPECT_EQ(r.failureCode, 0);
+    EXPECT_FALSE(r.failed()) << r.text;
     EXPECT_EQ(r.text, "");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "HEAD");
@@ -208,7 +242,7 @@ TEST(RequestPage, HeadYieldsAnEmptyPage) {
 TEST(RequestPage, ErrorStatusYieldsItsBody) {
     LocalServer server = serving(Reply::page(gbk("找不到"), "", 404));
     PageResult r = fetch(server.url());
-    EXPECT_EQ(r.failureCode, 0);
+    EXPECT_FALSE(r.failed()) << r.text;
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.text, gbk("找不到"));
 }
@@ -302,7 +336,7 @@ TEST(RequestPage, ProxyGetsTheAbsoluteUrlAndCredentials) {
     request.proxyUser = "user";
     request.proxyPassword = "secret";
     PageResult r = fetch(request);
-    EXPECT_EQ(r.failureCode, 0);
+    EXPECT_FALSE(r.failed()) << r.text;
     EXPECT_EQ(r.text, "via proxy");
     ASSERT_EQ(proxy.requests().size(), 1u);
     const ReceivedRequest got = proxy.requests()[0];
@@ -326,7 +360,7 @@ TEST(RequestPage, ProxyServesHttpUrlsOnly) {
     PageRequest request;
     request.url = "https://127.0.0.1:" + std::to_string(LocalServer::unusedPort()) + "/";
     request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
-    EXPECT_EQ(fetch(request).failureCode, 711);  // went straight to the closed port
+    EXPECT_EQ(fetch(request).failure, RequestFailure::SendFailed);  // went straight to the closed port
     EXPECT_EQ(proxy.requests().size(), 0u);
 }
 
@@ -341,7 +375,7 @@ class Redirects : public ::testing::Test {
 
 TEST_F(Redirects, FollowedByDefault) {
     PageResult r = fetch(server.url("/old"));
-    EXPECT_EQ(r.failureCode, 0);
+    EXPECT_FALSE(r.failed()) << r.text;
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.text, "new page");
     EXPECT_EQ(r.location, "");
@@ -357,7 +391,7 @@ TEST_F(Redirects, NotFollowedWhenSwitchedOff) {
     request.url = server.url("/old");
     request.followRedirects = false;
     PageResult r = fetch(request);
-    EXPECT_EQ(r.failureCode, 0);
+    EXPECT_FALSE(r.failed()) << r.text;
     EXPECT_EQ(r.status, 302);
     EXPECT_EQ(r.text, "moved");
     EXPECT_EQ(r.location, "/new");
@@ -377,7 +411,7 @@ TEST(RequestPage, CancelledRequestGivesUpPromptly) {
     });
     PageResult r = fetch(request);  // would wait 30 s for the reply without the cancel
     canceller.join();
-    EXPECT_EQ(r.failureCode, 712);
+    EXPECT_EQ(r.failure, RequestFailure::NoResponse);
 }
 
 }  // namespace

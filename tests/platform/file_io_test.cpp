@@ -15,6 +15,8 @@
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
+using quenlo::systemError;
+using quenlo::file_io::FileError;
 using quenlo::file_io::readFile;
 using quenlo::file_io::writeFileAtomically;
 
@@ -77,20 +79,45 @@ TEST_F(FileIo, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(readFile(file).value(), "precious");
 }
 
+// Our own reasons keep the numbers messages have always shown for them, apart from every errno
+// value; an errno value compares equal to its portable name.
+TEST(FileError, OwnReasonsKeepTheirNumbersAndWords) {
+    struct Case {
+        FileError error;
+        int number;
+        const char* words;
+    };
+    const Case cases[] = {
+        {FileError::NotRegularFile, -1, "not a regular file"},
+        {FileError::TooLarge, -2, "larger than 1024 MiB, more than any contact list"},
+        {FileError::ForeignLink, -3, "a link made by another user in a shared folder"},
+        {FileError::ForeignFile, -4, "a file made by another user in a shared folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const std::error_code code = c.error;
+        EXPECT_EQ(code.value(), c.number);
+        EXPECT_EQ(code.message(), c.words);
+        EXPECT_NE(code, systemError(c.number));
+    }
+    EXPECT_EQ(systemError(ENOENT), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(systemError(ENOSPC).message(), "No space left on device");
+}
+
 TEST_F(FileIo, ReadOfMissingFileOrFolderGivesNothingAndWhy) {
-    int error = 0;
+    std::error_code error;
     EXPECT_FALSE(readFile(dir_ / "absent", &error).has_value());
-    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(error, systemError(ENOENT));
     EXPECT_FALSE(readFile(dir_, &error).has_value());
-    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(error, systemError(EISDIR));
 }
 
 // An endless stream stops at the limit with a reason instead of taking all memory.
 TEST_F(FileIo, StreamReadStopsAtItsLimit) {
     quenlo::file_io::testing::setReadLimit(100000);
-    int error = 0;
+    std::error_code error;
     EXPECT_FALSE(readFile("/dev/zero", &error).has_value());
-    EXPECT_EQ(error, quenlo::file_io::kTooLarge);
+    EXPECT_EQ(error, FileError::TooLarge);
     EXPECT_EQ(readFile("/dev/null", &error).value_or("<none>"), "");
     quenlo::file_io::testing::setReadLimit(0);
 }
@@ -99,8 +126,8 @@ TEST_F(FileIo, StreamReadStopsAtItsLimit) {
 // device. The reader for the window's thread refuses what is not a regular file before it could
 // wait; a file past the limit is refused from its size, before any of it is read.
 TEST_F(FileIo, ReadsRefuseWhatNoContactListIs) {
-    using quenlo::file_io::kNotRegularFile;
-    using quenlo::file_io::kTooLarge;
+    constexpr FileError kNotRegularFile = FileError::NotRegularFile;
+    constexpr FileError kTooLarge = FileError::TooLarge;
     using quenlo::file_io::readRegularFile;
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     fs::create_symlink("fifo", dir_ / "link-to-fifo");
@@ -115,28 +142,28 @@ TEST_F(FileIo, ReadsRefuseWhatNoContactListIs) {
         const char* what;
         fs::path path;
         bool regularOnly;
-        int error;  // 0: read
+        std::error_code error;  // none: read
         std::string bytes;
     };
     const Case cases[] = {
-        {"list", dir_ / "list.csv", true, 0, "a,1\r\n"},
-        {"link to a list", dir_ / "link.csv", true, 0, "a,1\r\n"},
+        {"list", dir_ / "list.csv", true, {}, "a,1\r\n"},
+        {"link to a list", dir_ / "link.csv", true, {}, "a,1\r\n"},
         {"file past the limit", huge, false, kTooLarge, ""},
         {"file past the limit, window", huge, true, kTooLarge, ""},
         {"pipe without a writer, window", dir_ / "fifo", true, kNotRegularFile, ""},
         {"link to a pipe, window", dir_ / "link-to-fifo", true, kNotRegularFile, ""},
         {"endless device, window", "/dev/zero", true, kNotRegularFile, ""},
         {"empty device, window", "/dev/null", true, kNotRegularFile, ""},
-        {"folder, window", dir_, true, EISDIR, ""},
+        {"folder, window", dir_, true, systemError(EISDIR), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int error = 0;
+        std::error_code error;
         const auto bytes = c.regularOnly ? readRegularFile(c.path, &error) : readFile(c.path, &error);
-        EXPECT_EQ(bytes.value_or("<none>"), c.error == 0 ? c.bytes : "<none>");
+        EXPECT_EQ(bytes.value_or("<none>"), !c.error ? c.bytes : "<none>");
         EXPECT_EQ(error, c.error);
     }
-    EXPECT_EQ(quenlo::file_io::describeError(kTooLarge), "larger than 1024 MiB, more than any contact list");
+    EXPECT_EQ(std::error_code(kTooLarge).message(), "larger than 1024 MiB, more than any contact list");
 }
 
 // A link another user planted in a shared folder (sticky and writable by all, as /tmp) is followed
@@ -161,23 +188,23 @@ TEST_F(FileIo, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
     struct Case {
         const char* what;
         fs::path link;
-        int error;  // 0: followed
+        std::error_code error;  // none: followed
     };
     const Case cases[] = {
         {"another user's link in a shared folder", linkOf(shared / "planted.vcf", kOtherUser),
-         quenlo::file_io::kForeignLink},
-        {"own link in a shared folder", linkOf(shared / "mine.vcf", ::geteuid()), 0},
-        {"another user's link in a folder of one's own", linkOf(dir_ / "given.vcf", kOtherUser), 0},
+         FileError::ForeignLink},
+        {"own link in a shared folder", linkOf(shared / "mine.vcf", ::geteuid()), {}},
+        {"another user's link in a folder of one's own", linkOf(dir_ / "given.vcf", kOtherUser), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int error = 0;
-        EXPECT_EQ(readFile(c.link, &error).value_or("<none>"), c.error == 0 ? "precious" : "<none>");
+        std::error_code error;
+        EXPECT_EQ(readFile(c.link, &error).value_or("<none>"), !c.error ? "precious" : "<none>");
         EXPECT_EQ(error, c.error);
-        error = 0;
-        EXPECT_EQ(writeFileAtomically(c.link, "replaced", &error), c.error == 0);
+        error.clear();
+        EXPECT_EQ(writeFileAtomically(c.link, "replaced", &error), !c.error);
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(readFile(secret).value_or("<none>"), c.error == 0 ? "replaced" : "precious");
+        EXPECT_EQ(readFile(secret).value_or("<none>"), !c.error ? "replaced" : "precious");
         EXPECT_TRUE(fs::is_symlink(c.link));
         ASSERT_TRUE(writeFileAtomically(secret, "precious"));
     }
@@ -186,9 +213,9 @@ TEST_F(FileIo, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
     const fs::path planted = shared / "out-002.vcf";
     ASSERT_TRUE(writeFileAtomically(planted, "theirs"));
     ASSERT_EQ(::chown(planted.c_str(), kOtherUser, kOtherUser), 0);
-    int plantedError = 0;
+    std::error_code plantedError;
     EXPECT_FALSE(writeFileAtomically(planted, "contacts", &plantedError));
-    EXPECT_EQ(quenlo::file_io::describeError(plantedError), "a file made by another user in a shared folder");
+    EXPECT_EQ(plantedError.message(), "a file made by another user in a shared folder");
     EXPECT_EQ(readFile(planted).value_or("<none>"), "theirs");
     ASSERT_TRUE(writeFileAtomically(shared / "own.vcf", "old"));
     EXPECT_TRUE(writeFileAtomically(shared / "own.vcf", "new"));
@@ -196,9 +223,9 @@ TEST_F(FileIo, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
 
     // A planted link further down a chain counts as much as the first.
     fs::create_symlink(shared / "planted.vcf", dir_ / "chain.vcf");
-    int error = 0;
+    std::error_code error;
     EXPECT_FALSE(writeFileAtomically(dir_ / "chain.vcf", "replaced", &error));
-    EXPECT_EQ(quenlo::file_io::describeError(error), "a link made by another user in a shared folder");
+    EXPECT_EQ(error.message(), "a link made by another user in a shared folder");
     EXPECT_EQ(readFile(secret).value_or("<none>"), "precious");
 }
 
@@ -241,34 +268,34 @@ TEST_F(FileIo, SaveFailuresSayWhyAndTouchNothing) {
     struct Case {
         const char* what;
         fs::path target;
-        int error;
+        std::error_code error;
         std::string reason;
     };
     const Case cases[] = {
-        {"pipe", dir_ / "fifo", quenlo::file_io::kNotRegularFile, "not a regular file"},
-        {"link to a pipe", dir_ / "link-to-fifo", quenlo::file_io::kNotRegularFile, "not a regular file"},
-        {"device", "/dev/null", quenlo::file_io::kNotRegularFile, "not a regular file"},
-        {"folder", dir_ / "folder", EISDIR, "Is a directory"},
-        {"missing folder", dir_ / "missing" / "x.vcf", ENOENT, "No such file or directory"},
-        {"link loop", dir_ / "loop", ELOOP, "Too many levels of symbolic links"},
+        {"pipe", dir_ / "fifo", FileError::NotRegularFile, "not a regular file"},
+        {"link to a pipe", dir_ / "link-to-fifo", FileError::NotRegularFile, "not a regular file"},
+        {"device", "/dev/null", FileError::NotRegularFile, "not a regular file"},
+        {"folder", dir_ / "folder", systemError(EISDIR), "Is a directory"},
+        {"missing folder", dir_ / "missing" / "x.vcf", systemError(ENOENT), "No such file or directory"},
+        {"link loop", dir_ / "loop", systemError(ELOOP), "Too many levels of symbolic links"},
     };
     const auto before = fs::status("/dev/null").type();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int error = 0;
+        std::error_code error;
         EXPECT_FALSE(writeFileAtomically(c.target, "new", &error));
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(quenlo::file_io::describeError(error), c.reason);
+        EXPECT_EQ(error.message(), c.reason);
     }
     EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
     EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
     EXPECT_EQ(fs::status("/dev/null").type(), before);
     EXPECT_EQ(entries(), 4u);
 
-    int error = 0;
+    std::error_code error;
     quenlo::file_io::testing::failNextWrites(1);
     EXPECT_FALSE(writeFileAtomically(dir_ / "full.vcf", "new", &error));
-    EXPECT_EQ(quenlo::file_io::describeError(error), "No space left on device");
+    EXPECT_EQ(error.message(), "No space left on device");
     EXPECT_EQ(entries(), 4u);
 }
 
@@ -316,7 +343,7 @@ TEST_F(FileIo, GroupIsAllOrNothing) {
     WriteFailure failure;
     EXPECT_FALSE(quenlo::file_io::writeFilesAtomically(intoMissingFolder, &failure));
     EXPECT_EQ(failure.path, dir_ / "no" / "p.txt");
-    EXPECT_EQ(failure.error, ENOENT);
+    EXPECT_EQ(failure.error, systemError(ENOENT));
     EXPECT_EQ(readFile(dir_ / "names.txt").value_or(""), "A\r\nB\r\n");
 
     EXPECT_EQ(entries(), 1u);
@@ -332,7 +359,7 @@ TEST_F(FileIo, GroupPutsBackWhenALaterRenameFails) {
     quenlo::file_io::WriteFailure failure;
     EXPECT_FALSE(quenlo::file_io::writeFilesAtomically(group, &failure));
     EXPECT_EQ(failure.path, dir_ / "p.txt");
-    EXPECT_EQ(failure.error, EIO);
+    EXPECT_EQ(failure.error, systemError(EIO));
     EXPECT_EQ(readFile(dir_ / "names.txt").value_or(""), "old names");
     EXPECT_EQ(readFile(dir_ / "p.txt").value_or(""), "old numbers");
     EXPECT_FALSE(fs::exists(dir_ / "fresh.txt"));

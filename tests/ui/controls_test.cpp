@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -99,6 +101,88 @@ TEST(SingleLineBox, HoldsTextBeyondTheToolkitsDefaultLimit) {
     const std::string text(40000, '7');
     window.control<EditBox>("编辑框").setText(text);
     EXPECT_EQ(window.control<EditBox>("编辑框").text(), text);
+}
+
+// Every kind of control keeps its text, its text colour and its alignment in its own widget: the
+// caption from the table comes back as the text, a new text replaces it where the widget shows it,
+// and a colour lands in the palette roles that draw that widget's text.
+TEST(ControlKinds, EachKindKeepsItsTextColourAndAlignmentInItsOwnWidget) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        // Where the widget keeps the text it shows.
+        QString (*shown)(QWidget*);
+        std::vector<QPalette::ColorRole> colourRoles;
+        bool aligns;
+    };
+    const Case cases[] = {
+        {"分组框", Kind::GroupBox, nullptr, {QPalette::WindowText}, false},
+        {"编辑框",
+         Kind::EditBox,
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); },
+         {QPalette::Text},
+         true},
+        {"多行框",
+         Kind::MultiLineEditBox,
+         [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); },
+         {QPalette::Text},
+         false},
+        {"标签",
+         Kind::Label,
+         [](QWidget* w) { return static_cast<QLabel*>(w)->text(); },
+         {QPalette::WindowText},
+         true},
+        {"透明标签",
+         Kind::TransparentLabel,
+         [](QWidget* w) { return static_cast<QLabel*>(w)->text(); },
+         {QPalette::WindowText},
+         true},
+        {"按钮",
+         Kind::PictureButton,
+         [](QWidget* w) { return static_cast<QAbstractButton*>(w)->text(); },
+         {QPalette::ButtonText},
+         false},
+        {"列表",
+         Kind::DropDownList,
+         [](QWidget* w) { return w->toolTip(); },
+         {QPalette::ButtonText, QPalette::Text},
+         false},
+    };
+    std::vector<ControlSpec> table;
+    for (const Case& c : cases)
+        table.push_back({c.name, c.kind, "", {0, 0, 120, 40}, gbk(std::string("标题") + c.name)});
+    Window window;
+    window.build(table);
+    const QColor red(200, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& control = window.control<VisibleControl>(c.name);
+        EXPECT_EQ(control.text(), gbk(std::string("标题") + c.name));
+        control.setText(gbk("新的文字"));
+        EXPECT_EQ(control.text(), gbk("新的文字"));
+        if (c.shown) {
+            EXPECT_EQ(c.shown(control.widget()), QString::fromUtf8("新的文字"));
+        }
+
+        control.setTextColor({200, 0, 0});
+        for (QPalette::ColorRole role : c.colourRoles)
+            EXPECT_EQ(control.widget()->palette().color(QPalette::Active, role), red) << role;
+
+        const auto alignment = [&]() -> Qt::Alignment {
+            if (auto* line = qobject_cast<QLineEdit*>(control.widget())) return line->alignment();
+            if (auto* label = qobject_cast<QLabel*>(control.widget())) return label->alignment();
+            return {};
+        };
+        const Qt::Alignment before = alignment();
+        control.setAlignment(Align::Center);
+        EXPECT_EQ(alignment(), c.aligns ? Qt::AlignHCenter | Qt::AlignVCenter : before);
+        control.setAlignment(Align::Left);
+        EXPECT_EQ(alignment(), c.aligns ? Qt::AlignLeft | Qt::AlignVCenter : before);
+    }
+    // A box that is not focused keeps its selection in the colour of its text.
+    EXPECT_EQ(window.control<EditBox>("编辑框").widget()->palette().color(QPalette::Inactive,
+                                                                          QPalette::HighlightedText),
+              red);
 }
 
 // Long enough (over 800 KB) to be laid out on a worker thread: 8,000 records of six lines, GBK
