@@ -80,7 +80,7 @@ std::string previewLine(std::string_view bytes, const Columns& columns, std::opt
     std::size_t contacts = 0;
     std::vector<ReadProblem> problems;
     readCsvFile(
-        bytes, ColumnChoice{{}, columns, sheet}, [&](const Contact&) { ++contacts; }, problems);
+        bytes, ColumnChoice{{}, columns, sheet, true}, [&](const Contact&) { ++contacts; }, problems);
     std::size_t rows = 0;
     std::size_t lastLine = 0;
     for (const ReadProblem& p : problems) {
@@ -122,11 +122,15 @@ struct Page {
     ColumnAnswer found;
     Entries entries;
 
+    bool unreadable = false;  // a problem stopped the reading: the conversion will say which
+
     Page(std::string_view bytes, std::optional<std::size_t> sheetIndex) : sheet(sheetIndex) {
         std::vector<ReadProblem> problems;
         top = contactFileTop(bytes, sheet, problems);
         found = findColumns(top);
         entries = entriesFor(found);
+        unreadable = std::any_of(problems.begin(), problems.end(),
+                                 [](const ReadProblem& p) { return stopsReading(p.kind); });
     }
 
     // The file gives nothing to choose from here.
@@ -139,7 +143,7 @@ struct Page {
 // The preview is asked for when the sheet the file opens on leaves a doubt: its columns are not
 // clear, or a workbook's opening sheet is empty while it has other sheets that may hold the list.
 bool needsPreview(const Page& opening, const Worksheets& worksheets) {
-    if (opening.empty()) return worksheets.indexes.size() > 1;
+    if (opening.empty()) return !opening.unreadable && worksheets.indexes.size() > 1;
     return !opening.found.columns.clear();
 }
 

@@ -1,5 +1,5 @@
-// After a conversion that succeeded: the rows it left out or whose numbers are lost, told in one
-// more box, and saved as a CSV file beside the source when the user wants them.
+// After a conversion that succeeded: the rows it left out or whose numbers are lost or doubtful,
+// told in one more box, and saved as a CSV file beside the source when the user wants them.
 #include <filesystem>
 #include <span>
 #include <string>
@@ -23,7 +23,7 @@ std::filesystem::path rejectsFileFor(const std::filesystem::path& source) {
 // A card in a .vcf file is known by its name, not by the line its record begins on: the name leads
 // and the line follows.
 std::string rejectedRowsReport(std::span<const ReadProblem> rows, bool byName) {
-    std::string text = codepage::utf8ToGbk("有 " + std::to_string(rows.size()) + " 行没有转换或号码已损坏：");
+    std::string text = codepage::utf8ToGbk("有 " + std::to_string(rows.size()) + " 行没有转换或号码有问题：");
     for (std::size_t i = 0; i < rows.size() && i < kRowsListed; ++i) {
         const std::string line = std::to_string(rows[i].line);
         if (byName && !rows[i].row.name.empty()) {
