@@ -1,6 +1,7 @@
 // Before a contact file whose columns are not clear is converted: the import preview, where the user
 // sees its top rows and chooses the name and number columns.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "app/messages.h"
 #include "formats/column_finder.h"
 #include "formats/csv.h"
+#include "formats/spreadsheet.h"
+#include "platform/codepage.h"
 #include "platform/ui/import_preview.h"
 
 namespace quenlo::app {
@@ -74,11 +77,11 @@ Columns columnsOf(const ui::PreviewChoice& choice, const std::vector<TableRow>& 
 }
 
 // "将写入 120 个联系人，3 行有问题"
-std::string previewLine(std::string_view bytes, const Columns& columns) {
+std::string previewLine(std::string_view bytes, const Columns& columns, std::optional<std::size_t> sheet) {
     std::size_t contacts = 0;
     std::vector<ReadProblem> problems;
     readCsvFile(
-        bytes, ColumnChoice{{}, columns, {}}, [&](const Contact&) { ++contacts; }, problems);
+        bytes, ColumnChoice{{}, columns, sheet, true}, [&](const Contact&) { ++contacts; }, problems);
     std::size_t rows = 0;
     std::size_t lastLine = 0;
     for (const ReadProblem& p : problems) {
@@ -91,23 +94,89 @@ std::string previewLine(std::string_view bytes, const Columns& columns) {
     return text;
 }
 
+// The worksheets a user may pick in a workbook: the visible ones, as the spreadsheet program shows
+// its tabs. Each entry's index in listSheets' list.
+struct Worksheets {
+    std::vector<std::size_t> indexes;
+    std::vector<std::string> names;  // code page 936
+    std::size_t opening = 0;         // the entry the spreadsheet program opens on
+};
+
+Worksheets worksheetsOf(std::string_view bytes) {
+    Worksheets worksheets;
+    if (spreadsheetKind(bytes) == SpreadsheetKind::None) return worksheets;
+    const SheetList list = listSheets(bytes);
+    for (std::size_t i = 0; i < list.sheets.size(); ++i) {
+        const SheetInfo& sheet = list.sheets[i];
+        if (sheet.kind != SheetKind::Worksheet || !sheet.visible) continue;
+        if (list.opening == i) worksheets.opening = worksheets.indexes.size();
+        worksheets.indexes.push_back(i);
+        worksheets.names.push_back(codepage::utf8ToGbk(sheet.name));
+    }
+    return worksheets;
+}
+
+// One sheet (or the one table of a text file) as the preview shows it.
+struct Page {
+    std::optional<std::size_t> sheet;  // index in listSheets' list; none for a text file
+    std::vector<TableRow> top;
+    ColumnAnswer found;
+    Entries entries;
+
+    bool unreadable = false;  // a problem stopped the reading: the conversion will say which
+
+    Page(std::string_view bytes, std::optional<std::size_t> sheetIndex) : sheet(sheetIndex) {
+        std::vector<ReadProblem> problems;
+        top = contactFileTop(bytes, sheet, problems);
+        found = findColumns(top);
+        entries = entriesFor(found);
+        unreadable = std::any_of(problems.begin(), problems.end(),
+                                 [](const ReadProblem& p) { return stopsReading(p.kind); });
+    }
+
+    // The file gives nothing to choose from here.
+    bool empty() const { return top.empty() || found.columns.width == 0; }
+    ColumnChoice choice(const ui::PreviewChoice& chosen) const {
+        return {{}, columnsOf(chosen, top, found, entries), sheet};
+    }
+};
+
+// The preview is asked for when the sheet the file opens on leaves a doubt: its columns are not
+// clear, or a workbook's opening sheet is empty while it has other sheets that may hold the list.
+bool needsPreview(const Page& opening, const Worksheets& worksheets) {
+    if (opening.empty()) return !opening.unreadable && worksheets.indexes.size() > 1;
+    return !opening.found.columns.clear();
+}
+
 }  // namespace
 
 std::optional<ColumnChoice> MainWindow::chooseColumns(std::string_view bytes) {
-    std::vector<ReadProblem> problems;
-    const std::vector<TableRow> top = contactFileTop(bytes, std::nullopt, problems);
-    const ColumnAnswer found = findColumns(top);
+    const Worksheets worksheets = worksheetsOf(bytes);
+    std::optional<std::size_t> openingSheet;
+    if (!worksheets.indexes.empty()) openingSheet = worksheets.indexes[worksheets.opening];
+    Page page(bytes, openingSheet);
     // What the file's look tells is taken as it is; so is a file nothing can be read from, which
     // fails as before.
-    if (top.empty() || found.columns.clear() || found.columns.width == 0) return ColumnChoice{};
-    const Entries entries = entriesFor(found);
-    const auto chosen =
-        ui::askImportPreview(window_, textOf(Text::ImportPreviewTitle), previewTable(top, found, entries),
-                             choiceOf(found, entries), [&](const ui::PreviewChoice& choice) {
-                                 return previewLine(bytes, columnsOf(choice, top, found, entries));
-                             });
+    if (!needsPreview(page, worksheets)) return ColumnChoice{};
+    auto shown = [&](std::size_t entry) {
+        ui::PreviewPage shownPage{previewTable(page.top, page.found, page.entries),
+                                  choiceOf(page.found, page.entries)};
+        shownPage.choice.sheet = entry;
+        return shownPage;
+    };
+    ui::PreviewPage first = shown(worksheets.opening);
+    first.table.sheets = worksheets.names;
+    const auto chosen = ui::askImportPreview(
+        window_, textOf(Text::ImportPreviewTitle), first.table, first.choice,
+        [&](const ui::PreviewChoice& choice) {
+            return previewLine(bytes, columnsOf(choice, page.top, page.found, page.entries), page.sheet);
+        },
+        [&](std::size_t entry) {
+            page = Page(bytes, worksheets.indexes.at(entry));
+            return shown(entry);
+        });
     if (!chosen) return std::nullopt;
-    return ColumnChoice{{}, columnsOf(*chosen, top, found, entries), {}};
+    return page.choice(*chosen);
 }
 
 }  // namespace quenlo::app

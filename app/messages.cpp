@@ -71,7 +71,7 @@ constexpr TextRow kTexts[] = {
     {Text::NumberLineBlank, "号码是空行，之后的姓名与号码错开配对"},
     {Text::MarkedNumber, "号码 {}：{}"},
     {Text::RowsToCheck, "有 {} 行需要检查："},
-    {Text::RowsRejected, "有 {} 行没有转换或号码已损坏："},
+    {Text::RowsRejected, "有 {} 行没有转换或号码有问题："},
     {Text::RowOnLine, "\r\n第 {} 行：{}"},
     {Text::RowByName, "\r\n{}：{}（第 {} 行）"},
     {Text::MoreRows, "\r\n……另有 {} 行"},

@@ -55,7 +55,7 @@ enum class Text {
     NumberLineBlank,          // "号码是空行，之后的姓名与号码错开配对"
     MarkedNumber,             // "号码 {}：{}"
     RowsToCheck,              // "有 {} 行需要检查："
-    RowsRejected,             // "有 {} 行没有转换或号码已损坏："
+    RowsRejected,             // "有 {} 行没有转换或号码有问题："
     RowOnLine,                // "\r\n第 {} 行：{}"
     RowByName,                // "\r\n{}：{}（第 {} 行）"
     MoreRows,                 // "\r\n……另有 {} 行"

@@ -1,5 +1,5 @@
-// After a conversion that succeeded: the rows it left out or whose numbers are lost, told in one
-// more box, and saved as a CSV file beside the source when the user wants them.
+// After a conversion that succeeded: the rows it left out or whose numbers are lost or doubtful,
+// told in one more box, and saved as a CSV file beside the source when the user wants them.
 #include <filesystem>
 #include <span>
 #include <string>

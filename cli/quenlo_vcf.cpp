@@ -83,9 +83,10 @@ constexpr std::string_view kUsage =
     "\n"
     "Without -o the result goes to standard output. '-' as an input reads standard input.\n"
     "Rows left out, without a number or with a number a spreadsheet spoilt (1.38E+10) are\n"
-    "each named on standard error; --rejects writes them to FILE as CSV (name, number, line,\n"
-    "problem), and --strict makes any of them a failure with no output written, as it does\n"
-    "columns the converter is not sure of.\n"
+    "each named on standard error, and so are csv2vcf's rows whose number is not a valid\n"
+    "phone number (written all the same); --rejects writes them to FILE as CSV (name, number,\n"
+    "line, problem), and --strict makes any of them a failure with no output written, as it\n"
+    "does columns the converter is not sure of.\n"
     "Input in UTF-8 (with or without byte-order mark) or UTF-16 (with one) is converted;\n"
     "output is GBK\n"
     "(vcard30 records: UTF-8).\n"
@@ -322,8 +323,8 @@ void warn(const std::string& source, const std::vector<ReadProblem>& problems) {
         shown += !row;
         std::cerr << "quenlo-vcf: " << where;
         if (p.line > 0) std::cerr << ':' << p.line;
-        if (p.kind == ReadProblem::Kind::DamagedNumber)
-            std::cerr << ": " << p.row.number << ": " << describe(numberDamage(p.row.number)) << '\n';
+        if (p.kind == ReadProblem::Kind::DamagedNumber || p.kind == ReadProblem::Kind::DoubtfulNumber)
+            std::cerr << ": " << p.row.number << ": " << describe(checkNumber(p.row.number).fault) << '\n';
         else
             std::cerr << ": " << describe(p.kind) << '\n';
     }
@@ -468,7 +469,7 @@ void csvToVcf(const Arguments& a) {
     bool checking = a.strict && (a.split || toStandardOutput(a.output));
     const auto read = [&](std::string_view text, const ContactSink& each, std::vector<ReadProblem>& met) {
         const ColumnAnswer answer =
-            readCsvContactsAndCards(text, ColumnChoice{a.columns, {}, sheet}, each,
+            readCsvContactsAndCards(text, ColumnChoice{a.columns, {}, sheet, true}, each,
                                     std::exchange(checking, false) ? noCards : cards, met);
         if (!told) tellColumns(a, answer);
         told = true;

@@ -34,6 +34,7 @@ constexpr ProblemText kProblemTexts[] = {
      "number spoilt by a spreadsheet (scientific notation or cut to 15 digits) or holding characters a "
      "phone cannot read",
      true},
+    {ReadProblem::Kind::DoubtfulNumber, "number no numbering plan gives out, or with letters in it", true},
     {ReadProblem::Kind::MoreNumbers, "cell with several numbers, one taken (the first mobile one)", true},
     {ReadProblem::Kind::NoNumberColumn, "no column holds phone numbers, nothing read", false, true},
     {ReadProblem::Kind::NotUtf8, "marked as UTF-8 but written in GBK: read as GBK"},
@@ -91,6 +92,20 @@ bool isRowProblem(ReadProblem::Kind kind) {
 std::optional<ReadProblem::Kind> numberProblem(const Contact& contact) {
     if (ascii::trimBlanks(contact.number).empty()) return ReadProblem::Kind::NoNumber;
     if (numberDamage(contact.number) != NumberFault::None) return ReadProblem::Kind::DamagedNumber;
+    return std::nullopt;
+}
+
+std::optional<ReadProblem::Kind> typedNumberProblem(const Contact& contact) {
+    if (ascii::trimBlanks(contact.number).empty()) return ReadProblem::Kind::NoNumber;
+    switch (checkNumber(contact.number).verdict) {
+        case NumberClass::Damaged:
+            return ReadProblem::Kind::DamagedNumber;
+        case NumberClass::Doubtful:
+            return ReadProblem::Kind::DoubtfulNumber;
+        case NumberClass::Fine:
+        case NumberClass::Repairable:
+            break;
+    }
     return std::nullopt;
 }
 

@@ -49,6 +49,7 @@ struct ReadProblem {
         TextAfterQuote,      // a CSV field with text after its closing double quote
         NoNumber,            // a contact with a name and no number (still delivered)
         DamagedNumber,       // digits a spreadsheet destroyed, or characters no phone reads (still delivered)
+        DoubtfulNumber,      // no numbering plan gives it out, or letters in it (still delivered)
         MoreNumbers,         // a number cell holding several numbers: one was taken (still delivered)
         NoNumberColumn,      // a table none of whose columns holds a digit: nothing read
         NotUtf8,             // a file marked as UTF-8 that is code page 936, read as such
@@ -80,12 +81,17 @@ struct ReadProblem {
 std::string_view describe(ReadProblem::Kind kind);
 
 // Whether the problem is about one row or record that was left out (TooFewFields, EmptyRecord) or
-// delivered without a usable number (NoNumber, DamagedNumber) or with one of several (MoreNumbers):
-// the ones a user must hear about, since the phone would lack that contact or number.
+// delivered without a usable number (NoNumber, DamagedNumber), with a number worth a look
+// (DoubtfulNumber) or with one of several (MoreNumbers): the ones a user must hear about, since the
+// phone would lack that contact or number.
 bool isRowProblem(ReadProblem::Kind kind);
 
 // The row problem a contact that is about to be delivered has, if any: NoNumber or DamagedNumber.
 std::optional<ReadProblem::Kind> numberProblem(const Contact& contact);
+// The same, and DoubtfulNumber, by the check the numbers box marks its lines with (see
+// checkNumber): for lists that people typed, where a wrong digit is worth a look. A phone's own
+// export also holds the short numbers of services, which no plan lists.
+std::optional<ReadProblem::Kind> typedNumberProblem(const Contact& contact);
 // True for a problem after which the reader delivers nothing of the file.
 bool stopsReading(ReadProblem::Kind kind);
 

@@ -20,8 +20,13 @@ bool saysMobile(std::string_view label) {
 
 ContactTable::ContactTable(const Columns& columns, const ContactSink& each,
                            std::vector<ReadProblem>& problems, bool checkBytes, const CardSink* cards,
-                           std::span<const std::string> header)
-    : columns_(columns), each_(each), problems_(problems), checkBytes_(checkBytes), cards_(cards) {
+                           std::span<const std::string> header, bool reportDoubt)
+    : columns_(columns),
+      each_(each),
+      problems_(problems),
+      checkBytes_(checkBytes),
+      reportDoubt_(reportDoubt),
+      cards_(cards) {
     if (cards_ && columns_.headerRows > 0) extras_ = findExtraColumns(header);
     // A lone mobile column is the number column the table was found by (or one the user passed
     // over), no further field.
@@ -37,6 +42,10 @@ std::size_t ContactTable::columnsUsed() const {
     return used;
 }
 
+std::optional<ReadProblem::Kind> ContactTable::problemOf(const Contact& contact) const {
+    return reportDoubt_ ? typedNumberProblem(contact) : numberProblem(contact);
+}
+
 // The number column is the first mobile number unless the header gave it a field of its own.
 void ContactTable::deliverCard(const TableRow& row) {
     cardCells_.assign(row.cells.begin(), row.cells.end());
@@ -50,7 +59,7 @@ void ContactTable::deliverCard(const TableRow& row) {
         card.phones.push_back({PhoneKind::Mobile, contact_.number});
     addExtraCells(card, extras_, cardCells_);
     const Contact contact = contactOf(card);
-    if (const auto kind = numberProblem(contact)) problems_.push_back({row.line, *kind, contact});
+    if (const auto kind = problemOf(contact)) problems_.push_back({row.line, *kind, contact});
     (*cards_)(card);
 }
 
@@ -111,7 +120,7 @@ bool ContactTable::row(const TableRow& row) {
         deliverCard(row);
         return true;
     }
-    if (const auto kind = numberProblem(contact_)) problems_.push_back({row.line, *kind, contact_});
+    if (const auto kind = problemOf(contact_)) problems_.push_back({row.line, *kind, contact_});
     if (moreNumbers_)
         problems_.push_back(
             {row.line, ReadProblem::Kind::MoreNumbers, {contact_.name, row.cell(*columns_.number)}});
@@ -141,7 +150,7 @@ ColumnAnswer readContactTable(RowSource& source, const ColumnChoice& choice, con
         problems.push_back({0, ReadProblem::Kind::NoNumberColumn});
         return answer;
     }
-    ContactTable table(answer.columns, each, problems, checkBytes, cards, answer.header);
+    ContactTable table(answer.columns, each, problems, checkBytes, cards, answer.header, choice.reportDoubt);
     TableRow row;
     const std::size_t used = table.columnsUsed();
     while (source.next(row, used))

@@ -31,9 +31,10 @@ class ContactTable {
     // `checkBytes`: the cells are a file's own code page 936, whose invalid bytes nobody has seen yet;
     // a contact holding some is reported (InvalidBytes).
     // `header`: the cells of the header row, where the further fields are named.
+    // `reportDoubt`: numbers no plan gives out are reported too (see typedNumberProblem).
     ContactTable(const Columns& columns, const ContactSink& each, std::vector<ReadProblem>& problems,
                  bool checkBytes = false, const CardSink* cards = nullptr,
-                 std::span<const std::string> header = {});
+                 std::span<const std::string> header = {}, bool reportDoubt = false);
 
     // The columns a row must hold for this table: the name's, the number's and the further fields'.
     std::size_t columnsUsed() const;
@@ -44,6 +45,7 @@ class ContactTable {
 
   private:
     void deliverCard(const TableRow& row);
+    std::optional<ReadProblem::Kind> problemOf(const Contact& contact) const;
 
     const Columns& columns_;
     const ContactSink& each_;
@@ -51,6 +53,7 @@ class ContactTable {
     Contact contact_;
     bool moreNumbers_ = false;
     bool checkBytes_ = false;
+    bool reportDoubt_ = false;
     const CardSink* cards_ = nullptr;
     std::vector<ExtraColumn> extras_;
     std::vector<std::string> cardCells_;
@@ -66,6 +69,9 @@ struct ColumnChoice {
     std::optional<Columns> given;
     // The sheet of a workbook (see listSheets); the one the spreadsheet program opens on without it.
     std::optional<std::size_t> sheet;
+    // Whether rows whose numbers no plan gives out are reported too (DoubtfulNumber), as a
+    // conversion's report wants them; without it only numbers that are missing or damaged are.
+    bool reportDoubt = false;
 };
 
 // Reads a table's contacts into `each`, with the columns chosen; returns them. Nothing is read when

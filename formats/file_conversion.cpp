@@ -18,11 +18,13 @@ Conversion convertCsvToVcf(std::string_view csv, VcardTarget target) {
 
 Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const ColumnChoice& choice) {
     Conversion conversion;
+    ColumnChoice reported = choice;
+    reported.reportDoubt = true;
     // Most lines of a contact file become one record of our layout; untouched room costs nothing.
     const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
     reserveLarge(conversion.text, lines * vcardRecordSizeHint({}) + csv.size() * 5);
     conversion.columns = readCsvContactsAndCards(
-        csv, choice,
+        csv, reported,
         [&](const Contact& c) {
             appendVcardRecord(conversion.text, c, target);
             ++conversion.contacts;

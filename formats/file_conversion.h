@@ -26,7 +26,8 @@ struct Conversion {
 };
 
 // CSV contact file to VCF code: parseCsvFile, then formatVcfCode (for `target`, else vCard 2.1). A
-// table with further fields (readCsvContactsAndCards) gives each row's card record.
+// table with further fields (readCsvContactsAndCards) gives each row's card record. Rows with
+// doubtful numbers are among the problems too (see ColumnChoice::reportDoubt); they are written.
 Conversion convertCsvToVcf(std::string_view csv);
 Conversion convertCsvToVcf(std::string_view csv, VcardTarget target);
 // The same from the columns chosen; nothing is converted when the request names an unknown column.

@@ -4,7 +4,11 @@
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/ascii.h"
 
@@ -158,18 +162,101 @@ bool isDialable(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
 }
 
+// Digits without "+" or a leading 0 (the national and international prefixes) are the national
+// number itself; the library's parser spends two thirds of the time finding that out.
+bool isValidNationalNumber(std::uint64_t national) {
+    PhoneNumber number;
+    number.set_country_code(kChinaCallingCode);
+    number.set_national_number(national);
+    return PhoneNumberUtil::GetInstance()->IsValidNumber(number);
+}
+
+std::uint64_t valueOf(std::string_view digits) {
+    std::uint64_t value = 0;
+    for (const char c : digits)
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    return value;
+}
+
+// Whether the mobile numbers of a block, the 11-digit numbers that begin with the same few digits,
+// are all valid, all not, or some of each. The plans give mobile numbers out in blocks named by
+// their first three to five digits, so a list of a million numbers meets a few hundred blocks, and
+// the library (tens of microseconds a number) is asked about each block once rather than about
+// each number. What a block is comes from the library itself: the first number of the block, the
+// last, and every number that differs from those in one digit must agree; a block where they do
+// not is split into its ten longer blocks, down to kLongestBlock, and numbers in a block still
+// mixed there are asked about one by one.
+class MobileBlocks {
+  public:
+    // `digits`: 11 ASCII digits, the first "1".
+    bool isValid(std::string_view digits) {
+        std::size_t index = 0;
+        for (std::size_t length = 1; length < kLongestBlock; ++length) {
+            index = index * 10 + static_cast<std::size_t>(digits[length] - '0');
+            std::atomic<std::uint8_t>& block = blocks_[length - 1][index];
+            auto state = static_cast<State>(block.load(std::memory_order_relaxed));
+            if (state == State::Unknown) {
+                state = stateOf(digits.substr(0, length + 1));
+                block.store(static_cast<std::uint8_t>(state), std::memory_order_relaxed);
+            }
+            if (state != State::Mixed) return state == State::Valid;
+        }
+        return isValidNationalNumber(valueOf(digits));
+    }
+
+  private:
+    enum class State : std::uint8_t { Unknown, Valid, Invalid, Mixed };
+    static constexpr std::size_t kLongestBlock = 6;  // digits naming the block, the first "1" included
+
+    static State stateOf(std::string_view prefix) {
+        std::optional<bool> all;
+        bool mixed = false;
+        auto probe = [&](const std::string& number) {
+            const bool valid = isValidNationalNumber(valueOf(number));
+            if (all && *all != valid) mixed = true;
+            all = valid;
+        };
+        for (const char base : {'0', '9'}) {
+            std::string number(prefix);
+            number.resize(kMobileDigits, base);
+            probe(number);
+            for (std::size_t at = prefix.size(); at < kMobileDigits && !mixed; ++at) {
+                for (char digit = '0'; digit <= '9' && !mixed; ++digit) {
+                    if (digit == base) continue;
+                    std::string changed = number;
+                    changed[at] = digit;
+                    probe(changed);
+                }
+            }
+            if (mixed) return State::Mixed;
+        }
+        return *all ? State::Valid : State::Invalid;
+    }
+
+    // Per length of the block's name, the blocks by the digits after the first "1".
+    std::array<std::atomic<std::uint8_t>, 10> blocks1_{};
+    std::array<std::atomic<std::uint8_t>, 100> blocks2_{};
+    std::array<std::atomic<std::uint8_t>, 1'000> blocks3_{};
+    std::array<std::atomic<std::uint8_t>, 10'000> blocks4_{};
+    std::array<std::atomic<std::uint8_t>, 100'000> blocks5_{};
+    std::array<std::atomic<std::uint8_t>*, kLongestBlock - 1> blocks_{
+        blocks1_.data(), blocks2_.data(), blocks3_.data(), blocks4_.data(), blocks5_.data()};
+};
+
+MobileBlocks& mobileBlocks() {
+    static MobileBlocks blocks;
+    return blocks;
+}
+
 // `digits` is dialable: digits with an optional leading "+".
 bool isValidNumber(const std::string& digits) {
-    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-    PhoneNumber number;
-    // Digits without "+" or a leading 0 (the national and international prefixes) are the
-    // national number itself; the library's parser spends two thirds of the time finding that out.
+    if (isMobileShape(digits)) return mobileBlocks().isValid(digits);
     if (digits.front() != '+' && digits.front() != '0') {
         if (digits.size() > 17) return false;  // beyond any national number, and a 64-bit value
-        number.set_country_code(kChinaCallingCode);
-        number.set_national_number(std::stoull(digits));
-        return util.IsValidNumber(number);
+        return isValidNationalNumber(valueOf(digits));
     }
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneNumber number;
     return util.Parse(digits, "CN", &number) == PhoneNumberUtil::NO_PARSING_ERROR &&
            util.IsValidNumber(number);
 }
@@ -195,6 +282,12 @@ std::string tidyNumber(std::string_view number) {
 NumberCheck checkNumber(std::string_view number) {
     const std::string_view written = ascii::trimBlanks(number);
     if (written.empty()) return {};
+    // Nearly every entry of a long list is a mobile number written plainly: it has nothing to tidy
+    // and no damage, and its block answers for it.
+    if (isMobileShape(written)) {
+        if (mobileBlocks().isValid(written)) return {};
+        return {NumberClass::Doubtful, NumberFault::NotValid, {}};
+    }
     const std::string ascii = asciiForms(written);
     if (const NumberFault damage = damageOf(ascii::trimBlanks(ascii)); damage != NumberFault::None)
         return {NumberClass::Damaged, damage, {}};

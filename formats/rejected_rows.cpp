@@ -12,7 +12,7 @@ constexpr std::string_view kHeaderLine = "Name, Phone Number, Line, Problem\r\n"
 // UTF-8 here; "{}" stands for the number as it was read.
 struct Why {
     ReadProblem::Kind kind;
-    NumberFault fault;  // for DamagedNumber
+    NumberFault fault;  // for DamagedNumber and DoubtfulNumber
     std::string_view text;
 };
 
@@ -25,6 +25,9 @@ constexpr Why kWhy[] = {
     {ReadProblem::Kind::DamagedNumber, NumberFault::CutTo15Digits,
      "号码 {} 超过15位，已被表格软件把第15位以后改成0，无法还原"},
     {ReadProblem::Kind::DamagedNumber, NumberFault::NotAscii, "号码 {} 中有手机无法识别的字符，写入时已略去"},
+    {ReadProblem::Kind::DoubtfulNumber, NumberFault::NotDigits, "号码 {} 中有字母或其他字符"},
+    {ReadProblem::Kind::DoubtfulNumber, NumberFault::NotValid,
+     "号码 {} 不是有效的电话号码，请检查位数和号段"},
     {ReadProblem::Kind::MoreNumbers, NumberFault::None, "一格里有多个号码，只转换了其中一个（先取手机号）"},
 };
 
@@ -38,9 +41,9 @@ std::vector<ReadProblem> rowProblems(std::span<const ReadProblem> problems) {
 }
 
 std::string whyRowRejected(const ReadProblem& problem) {
-    const NumberFault fault = problem.kind == ReadProblem::Kind::DamagedNumber
-                                  ? numberDamage(problem.row.number)
-                                  : NumberFault::None;
+    const bool aboutNumber =
+        problem.kind == ReadProblem::Kind::DamagedNumber || problem.kind == ReadProblem::Kind::DoubtfulNumber;
+    const NumberFault fault = aboutNumber ? checkNumber(problem.row.number).fault : NumberFault::None;
     for (const Why& why : kWhy) {
         if (why.kind != problem.kind || why.fault != fault) continue;
         std::string text = codepage::utf8ToGbk(why.text);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -32,43 +33,27 @@ QString letterOf(std::size_t column) {
 class PreviewDialog : public QDialog {
   public:
     PreviewDialog(QWidget* parent, std::string_view title, const PreviewTable& table,
-                  const PreviewChoice& choice, const PreviewLine& line)
-        : QDialog(parent), line_(line) {
+                  const PreviewChoice& choice, const PreviewLine& line, const PreviewSheet& sheet)
+        : QDialog(parent), line_(line), sheetPage_(sheet) {
         setObjectName(QStringLiteral("对话框_导入预览"));
         setWindowTitle(text::toQString(title));
         setAccessibleName(windowTitle());
 
-        table_ = new QTableWidget(static_cast<int>(table.rows.size()), 0, this);
+        table_ = new QTableWidget(this);
         table_->setObjectName(QStringLiteral("表格_预览"));
         table_->setAccessibleName(utf8("文件的前几行"));
-        std::size_t width = 0;
-        for (const auto& row : table.rows)
-            width = std::max(width, row.size());
-        table_->setColumnCount(static_cast<int>(width));
-        QStringList letters, lines;
-        for (std::size_t c = 0; c < width; ++c)
-            letters << letterOf(c);
-        for (const std::size_t l : table.lines)
-            lines << QString::number(l);
-        table_->setHorizontalHeaderLabels(letters);
-        table_->setVerticalHeaderLabels(lines);
-        for (std::size_t r = 0; r < table.rows.size(); ++r)
-            for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-                table_->setItem(static_cast<int>(r), static_cast<int>(c),
-                                new QTableWidgetItem(text::toQString(table.rows[r][c])));
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_->setSelectionBehavior(QAbstractItemView::SelectColumns);
         table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        table_->resizeColumnsToContents();
 
-        name_ = comboBox(QStringLiteral("组合框_姓名列"), "姓名列", table.nameChoices, choice.name);
-        number_ = comboBox(QStringLiteral("组合框_手机号列"), "手机号列", table.numberChoices, choice.number);
+        // Made in the order Tab goes through them: the sheet first, since it decides what the
+        // others offer.
         sheet_ = comboBox(QStringLiteral("组合框_工作表"), "工作表", table.sheets, choice.sheet);
-        // Made in the order Tab goes through them.
+        name_ = comboBox(QStringLiteral("组合框_姓名列"), "姓名列", {}, 0);
+        number_ = comboBox(QStringLiteral("组合框_手机号列"), "手机号列", {}, 0);
         header_ = new QCheckBox(utf8("第一行是标题"), this);
         header_->setObjectName(QStringLiteral("选择框_第一行是标题"));
         header_->setAccessibleName(header_->text());
-        header_->setChecked(choice.header);
         status_ = new QLabel(this);
         status_->setObjectName(QStringLiteral("标签_预览结果"));
         status_->setAccessibleName(utf8("转换结果"));
@@ -86,7 +71,7 @@ class PreviewDialog : public QDialog {
 
         auto* choices = new QGridLayout;
         int row = 0;
-        for (QComboBox* box : {name_, number_, sheet_}) {
+        for (QComboBox* box : {sheet_, name_, number_}) {
             auto* label = new QLabel(box->accessibleName(), this);
             label->setBuddy(box);
             if (box == sheet_ && table.sheets.size() < 2) {
@@ -106,10 +91,11 @@ class PreviewDialog : public QDialog {
         layout->addWidget(buttons);
         resize(720, 480);
 
-        for (QComboBox* box : {name_, number_, sheet_})
-            connect(box, &QComboBox::currentIndexChanged, this, [this] { update(); });
-        connect(header_, &QCheckBox::toggled, this, [this] { update(); });
-        update();
+        showPage(table, choice);
+        for (QComboBox* box : {name_, number_})
+            connect(box, &QComboBox::currentIndexChanged, this, [this] { updateLine(); });
+        connect(header_, &QCheckBox::toggled, this, [this] { updateLine(); });
+        connect(sheet_, &QComboBox::currentIndexChanged, this, [this](int index) { showSheet(index); });
     }
 
     PreviewChoice choice() const {
@@ -126,13 +112,47 @@ class PreviewDialog : public QDialog {
         auto* box = new QComboBox(this);
         box->setObjectName(name);
         box->setAccessibleName(utf8(caption));
-        for (const std::string& entry : entries)
-            box->addItem(text::toQString(entry));
-        box->setCurrentIndex(selected < entries.size() ? static_cast<int>(selected) : 0);
+        fill(box, entries, selected);
         return box;
     }
 
-    void update() {
+    static void fill(QComboBox* box, const std::vector<std::string>& entries, std::size_t selected) {
+        box->clear();
+        for (const std::string& entry : entries)
+            box->addItem(text::toQString(entry));
+        box->setCurrentIndex(selected < entries.size() ? static_cast<int>(selected) : 0);
+    }
+
+    // The rows, the columns and the choice of one sheet; the line follows once, not per control.
+    void showPage(const PreviewTable& table, const PreviewChoice& choice) {
+        std::size_t width = 0;
+        for (const auto& row : table.rows)
+            width = std::max(width, row.size());
+        table_->clear();
+        table_->setRowCount(static_cast<int>(table.rows.size()));
+        table_->setColumnCount(static_cast<int>(width));
+        QStringList letters, lines;
+        for (std::size_t c = 0; c < width; ++c)
+            letters << letterOf(c);
+        for (const std::size_t l : table.lines)
+            lines << QString::number(l);
+        table_->setHorizontalHeaderLabels(letters);
+        table_->setVerticalHeaderLabels(lines);
+        for (std::size_t r = 0; r < table.rows.size(); ++r)
+            for (std::size_t c = 0; c < table.rows[r].size(); ++c)
+                table_->setItem(static_cast<int>(r), static_cast<int>(c),
+                                new QTableWidgetItem(text::toQString(table.rows[r][c])));
+        table_->resizeColumnsToContents();
+        {
+            const QSignalBlocker names(name_), numbers(number_), header(header_);
+            fill(name_, table.nameChoices, choice.name);
+            fill(number_, table.numberChoices, choice.number);
+            header_->setChecked(choice.header);
+        }
+        updateLine();
+    }
+
+    void updateLine() {
         status_->setText(text::toQString(line_(choice())));
         // The header row is greyed out when it is no contact.
         const QColor header = palette().color(QPalette::Disabled, QPalette::Text);
@@ -142,7 +162,14 @@ class PreviewDialog : public QDialog {
                 item->setForeground(header_->isChecked() ? header : plain);
     }
 
+    void showSheet(int index) {
+        if (!sheetPage_ || index < 0) return;
+        const PreviewPage page = sheetPage_(static_cast<std::size_t>(index));
+        showPage(page.table, page.choice);
+    }
+
     const PreviewLine& line_;
+    const PreviewSheet& sheetPage_;
     QTableWidget* table_ = nullptr;
     QComboBox* name_ = nullptr;
     QComboBox* number_ = nullptr;
@@ -157,8 +184,8 @@ class PreviewDialog : public QDialog {
 
 std::optional<PreviewChoice> askImportPreview(Window& owner, std::string_view title,
                                               const PreviewTable& table, PreviewChoice choice,
-                                              const PreviewLine& line) {
-    PreviewDialog dialog(owner.widget(), title, table, choice, line);
+                                              const PreviewLine& line, const PreviewSheet& sheet) {
+    PreviewDialog dialog(owner.widget(), title, table, choice, line, sheet);
     Script& s = script();
     if (s.on) {
         // The real dialog, driven by the test's action instead of a person.

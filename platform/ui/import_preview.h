@@ -33,10 +33,21 @@ struct PreviewChoice {
 // The line under the table for a choice: how many contacts it gives, how many rows have problems.
 using PreviewLine = std::function<std::string(const PreviewChoice&)>;
 
+// What the preview shows of one sheet: its rows, its columns, and the choice preselected there.
+struct PreviewPage {
+    PreviewTable table;
+    PreviewChoice choice;
+};
+
+// The page of another entry of "工作表", read when the user picks it. Its table's `sheets` are not
+// used: the list of sheets stays as it was.
+using PreviewSheet = std::function<PreviewPage(std::size_t sheet)>;
+
 // Shows the preview with `choice` preselected, modal over `owner`, and keeps its line up to date as
-// the choices change. The choice made when the user pressed "确定"; nothing after "取消" or Esc.
+// the choices change; picking another sheet shows that sheet's page. The choice made when the user
+// pressed "确定"; nothing after "取消" or Esc.
 std::optional<PreviewChoice> askImportPreview(Window& owner, std::string_view title,
                                               const PreviewTable& table, PreviewChoice choice,
-                                              const PreviewLine& line);
+                                              const PreviewLine& line, const PreviewSheet& sheet = {});
 
 }  // namespace quenlo::ui

@@ -17,6 +17,7 @@
 #include "gbk.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "sheet_files.h"
 
 namespace quenlo::app {
 namespace {
@@ -29,6 +30,15 @@ Widget* control(QWidget* dialog, const char* name) {
     auto* widget = dialog->findChild<Widget*>(QString::fromUtf8(name));
     if (!widget) ADD_FAILURE() << "no control named " << name;
     return widget;
+}
+
+// The next control that takes the focus by Tab, skipping hidden ones (the sheet list of a single
+// table) and those that take no focus (the labels).
+QWidget* nextTabStop(QWidget* dialog, QWidget* widget) {
+    QWidget* next = widget->nextInFocusChain();
+    while (next && (!next->isVisibleTo(dialog) || !(next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    return next;
 }
 
 std::string lineOf(QWidget* dialog) {
@@ -59,6 +69,18 @@ class ColumnPreview : public testing::ScratchWindowTest {
         for (const auto& shown : ui::testing::shownDialogs())
             kinds.push_back(shown.kind);
         return kinds;
+    }
+
+    // Chooses a workbook (rows of UTF-8 cells per tab) in CSV转VCF's open dialog.
+    void convertWorkbook(const std::vector<sheet_files::XlsxTab>& tabs, std::string_view workbookExtra,
+                         ui::testing::PreviewAction action) {
+        const fs::path file = folder_ / "list.xlsx";
+        ASSERT_TRUE(
+            file_io::writeFileAtomically(file, sheet_files::xlsxWorkbook(tabs, {}, {}, workbookExtra)));
+        window_.编辑框_vcf代码区->setText("old");
+        ui::testing::setNextFile(file);
+        ui::testing::setNextPreviewAction(std::move(action));
+        window_.按钮_CSV转VCF->click();
     }
 
     std::vector<Contact> converted() const { return parseVcfCode(window_.编辑框_vcf代码区->text()).contacts; }
@@ -137,17 +159,141 @@ TEST_F(ColumnPreview, ControlsHaveNamesForScreenReadersAndGoInTabOrder) {
             ASSERT_NE(widget, nullptr);
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
             if (previous) {
-                // The next control that takes the focus by Tab, skipping hidden ones (the sheet list).
-                QWidget* next = previous->nextInFocusChain();
-                while (next && (!next->isVisibleTo(dialog) || !(next->focusPolicy() & Qt::TabFocus)))
-                    next = next->nextInFocusChain();
-                EXPECT_EQ(next, widget) << name;
+                EXPECT_EQ(nextTabStop(dialog, previous), widget) << name;
             }
             previous = widget;
         }
         // A workbook of one sheet has no sheet list to choose from.
         EXPECT_FALSE(control<QComboBox>(dialog, "组合框_工作表")->isVisibleTo(dialog));
     });
+}
+
+// A worksheet of those rows, every cell an inline string, as some exporters write them.
+std::string rowsXml(const std::vector<std::vector<std::string>>& rows) {
+    std::string xml;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        xml += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            xml += "<c r=\"" + columnLetter(c) + std::to_string(r + 1) + "\" t=\"inlineStr\"><is><t>" +
+                   rows[r][c] + "</t></is></c>";
+        xml += "</row>";
+    }
+    return sheet_files::worksheetXml(xml);
+}
+
+const std::vector<std::vector<std::string>> kUnclearRows = {
+    {"1", "星河科技", "经理", "张三", "13800138000"},
+    {"2", "星河科技", "主管", "李四", "13912345678"},
+};
+const std::vector<std::vector<std::string>> kClearRows = {
+    {"姓名", "手机"},
+    {"王五", "15012345678"},
+    {"赵六", "15112345678"},
+    {"孙七", "15212345678"},
+};
+
+TEST_F(ColumnPreview, TheSheetListReloadsTheRowsAndTheColumnsAndOkConvertsThatSheet) {
+    convertWorkbook({{"名单一", "", "worksheet", rowsXml(kUnclearRows)},
+                     {"藏起来的", "hidden", "worksheet", rowsXml(kClearRows)},
+                     {"名单二", "", "worksheet", rowsXml(kClearRows)}},
+                    {}, [](QWidget* dialog) {
+                        auto* sheets = control<QComboBox>(dialog, "组合框_工作表");
+                        auto* names = control<QComboBox>(dialog, "组合框_姓名列");
+                        auto* numbers = control<QComboBox>(dialog, "组合框_手机号列");
+                        auto* header = control<QCheckBox>(dialog, "选择框_第一行是标题");
+                        auto* table = control<QTableWidget>(dialog, "表格_预览");
+                        // The visible worksheets, on the one the workbook opens on.
+                        ASSERT_TRUE(sheets->isVisibleTo(dialog));
+                        ASSERT_EQ(sheets->count(), 2);
+                        EXPECT_EQ(sheets->itemText(0), QString::fromUtf8("名单一"));
+                        EXPECT_EQ(sheets->itemText(1), QString::fromUtf8("名单二"));
+                        EXPECT_EQ(sheets->currentIndex(), 0);
+                        EXPECT_EQ(names->currentText(), "D");
+                        EXPECT_EQ(numbers->currentText(), "E");
+                        EXPECT_EQ(lineOf(dialog), "将写入 2 个联系人");
+
+                        sheets->setCurrentIndex(1);
+                        EXPECT_EQ(table->rowCount(), 4);
+                        EXPECT_EQ(table->columnCount(), 2);
+                        EXPECT_EQ(table->item(1, 0)->text(), QString::fromUtf8("王五"));
+                        EXPECT_EQ(names->currentText(), QString::fromUtf8("A (姓名)"));
+                        EXPECT_EQ(numbers->currentText(), QString::fromUtf8("B (手机)"));
+                        EXPECT_EQ(numbers->count(), 2);
+                        EXPECT_TRUE(header->isChecked());
+                        EXPECT_EQ(lineOf(dialog), "将写入 3 个联系人");
+                        header->click();
+                        EXPECT_EQ(lineOf(dialog), "将写入 4 个联系人，1 行有问题");
+                        header->click();
+                        QTest::mouseClick(control<QPushButton>(dialog, "按钮_确定"), Qt::LeftButton);
+                    });
+    EXPECT_EQ(shownKinds(),
+              (std::vector{DialogKind::OpenFile, DialogKind::ImportPreview, DialogKind::Message}));
+    EXPECT_EQ(converted(),
+              (std::vector<Contact>{
+                  {gbk("王五"), "15012345678"}, {gbk("赵六"), "15112345678"}, {gbk("孙七"), "15212345678"}}));
+}
+
+TEST_F(ColumnPreview, AWorkbookAsksOnlyWhenTheSheetItOpensOnLeavesADoubt) {
+    const sheet_files::XlsxTab clear{"名单", "", "worksheet", rowsXml(kClearRows)};
+    const sheet_files::XlsxTab other{"其他", "", "worksheet", rowsXml(kUnclearRows)};
+    const sheet_files::XlsxTab empty{"空白", "", "worksheet", rowsXml({})};
+    const struct {
+        const char* what;
+        std::vector<sheet_files::XlsxTab> tabs;
+        bool asks;
+        std::vector<Contact> contacts;  // when the preview's choice is taken as it is
+    } cases[] = {
+        {"clear columns on the opening sheet",
+         {clear, other},
+         false,
+         {{gbk("王五"), "15012345678"}, {gbk("赵六"), "15112345678"}, {gbk("孙七"), "15212345678"}}},
+        {"an empty opening sheet beside a list", {empty, other}, true, {}},
+        {"an empty sheet alone", {empty}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::testing::scriptDialogs();  // a fresh script: an action not taken must not reach the next case
+        bool asked = false;
+        convertWorkbook(c.tabs, {}, [&](QWidget* dialog) {
+            asked = true;
+            auto* sheets = control<QComboBox>(dialog, "组合框_工作表");
+            EXPECT_EQ(sheets->currentIndex(), 0);
+            EXPECT_EQ(lineOf(dialog), "将写入 0 个联系人");
+            sheets->setCurrentIndex(1);
+            EXPECT_EQ(lineOf(dialog), "将写入 2 个联系人");
+            QTest::mouseClick(control<QPushButton>(dialog, "按钮_确定"), Qt::LeftButton);
+        });
+        EXPECT_EQ(asked, c.asks);
+        if (c.asks) {
+            EXPECT_EQ(converted(),
+                      (std::vector<Contact>{{gbk("张三"), "13800138000"}, {gbk("李四"), "13912345678"}}));
+        } else if (!c.contacts.empty()) {
+            EXPECT_EQ(converted(), c.contacts);
+        } else {
+            EXPECT_EQ(window_.编辑框_vcf代码区->text(), "old");
+        }
+    }
+}
+
+TEST_F(ColumnPreview, TheSheetListComesFirstInTabOrderWhenShown) {
+    convertWorkbook({{"名单一", "", "worksheet", rowsXml(kUnclearRows)},
+                     {"名单二", "", "worksheet", rowsXml(kClearRows)}},
+                    {}, [](QWidget* dialog) {
+                        const char* order[] = {"表格_预览", "组合框_工作表", "组合框_姓名列",
+                                               "组合框_手机号列", "选择框_第一行是标题"};
+                        QWidget* previous = nullptr;
+                        for (const char* name : order) {
+                            QWidget* widget = control<QWidget>(dialog, name);
+                            ASSERT_NE(widget, nullptr);
+                            EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
+                            if (previous) {
+                                EXPECT_EQ(nextTabStop(dialog, previous), widget) << name;
+                            }
+                            previous = widget;
+                        }
+                        EXPECT_EQ(control<QComboBox>(dialog, "组合框_工作表")->accessibleName(),
+                                  QString::fromUtf8("工作表"));
+                    });
 }
 
 }  // namespace

@@ -524,15 +524,18 @@ TEST_F(Commands, ConversionsThatFindNothingToConvertFailAndChangeNoBox) {
     }
 }
 
-// A CSV with a number a spreadsheet spoilt and a row without a number converts, then one more box
-// names both rows and offers to save them beside the source; the saved file holds exactly those.
-TEST_F(Commands, CsvToVcfReportsRowsLeftOutOrSpoiltAndSavesThemOnRequest) {
-    const fs::path source =
-        writeFile("list.csv", gbk("姓名,手机号\r\n张三,13800138000\r\n李四,1.38E+10\r\n王五\r\n"));
+// A CSV with a number a spreadsheet spoilt, a row without a number and two doubtful numbers
+// converts (the doubtful numbers written as they are, as generation writes them), then one more box
+// names those rows and offers to save them beside the source; the saved file holds exactly those.
+TEST_F(Commands, CsvToVcfReportsRowsLeftOutSpoiltOrDoubtfulAndSavesThemOnRequest) {
+    const fs::path source = writeFile("list.csv", gbk("姓名,手机号\r\n张三,13800138000\r\n李四,1.38E+"
+                                                      "10\r\n王五\r\n赵六,12345\r\n钱八,138-0013-800x\r\n"));
     const std::string report =
-        "提示: 有 2 行没有转换或号码已损坏：\r\n"
+        "提示: 有 4 行没有转换或号码有问题：\r\n"
         "第 3 行：号码 1.38E+10 已被表格软件改成科学计数法，无法还原\r\n"
-        "第 4 行：只有一列，没有号码，已跳过\r\n\r\n"
+        "第 4 行：只有一列，没有号码，已跳过\r\n"
+        "第 5 行：号码 12345 不是有效的电话号码，请检查位数和号段\r\n"
+        "第 6 行：号码 138-0013-800x 中有字母或其他字符\r\n\r\n"
         "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]";
     ui::testing::setNextFile(source);
     ui::testing::setNextAnswer(MessageAnswer::Ok);  // 转换成功！
@@ -546,11 +549,17 @@ TEST_F(Commands, CsvToVcfReportsRowsLeftOutOrSpoiltAndSavesThemOnRequest) {
                                         "save CSV文件(*.csv)|*.csv", "提示: 保存成功！ [information]"}));
     ASSERT_EQ(ui::testing::shownDialogs().size(), 5u);
     EXPECT_EQ(ui::testing::shownDialogs()[3].start, folder_ / "list_未转换的行.csv");
-    EXPECT_EQ(parseVcfCode(window_.编辑框_vcf代码区->text()).contacts.size(), 2u);
+    EXPECT_EQ(parseVcfCode(window_.编辑框_vcf代码区->text()).contacts,
+              (std::vector<Contact>{{gbk("张三"), "13800138000"},
+                                    {gbk("李四"), "1.38E+10"},
+                                    {gbk("赵六"), "12345"},
+                                    {gbk("钱八"), "138-0013-800x"}}));
     EXPECT_EQ(utf8(bytesOf(folder_ / "rejects.csv")),
               "Name, Phone Number, Line, Problem\r\n"
               "李四,1.38E+10,3,号码 1.38E+10 已被表格软件改成科学计数法，无法还原\r\n"
-              "王五,,4,只有一列，没有号码，已跳过\r\n");
+              "王五,,4,只有一列，没有号码，已跳过\r\n"
+              "赵六,12345,5,号码 12345 不是有效的电话号码，请检查位数和号段\r\n"
+              "钱八,138-0013-800x,6,号码 138-0013-800x 中有字母或其他字符\r\n");
 
     // Answered no, nothing is saved.
     ui::testing::scriptDialogs();
@@ -573,7 +582,7 @@ TEST_F(Commands, VcfToCsvReportsCardsWithoutANumberAfterSuccess) {
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{
                   "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换成功！ [information]",
-                  "提示: 有 1 行没有转换或号码已损坏：\r\nCy：没有号码（第 13 行）\r\n\r\n"
+                  "提示: 有 1 行没有转换或号码有问题：\r\nCy：没有号码（第 13 行）\r\n\r\n"
                   "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]",
                   "save CSV文件(*.csv)|*.csv", "提示: 保存失败！\n路径中有一项不是文件夹 [warning]"}));
     EXPECT_EQ(bytesOf(folder_ / "out.csv"),
@@ -609,7 +618,7 @@ TEST_F(Commands, ReportNamesTheFirstTenRowsAndCountsTheRest) {
 
     ASSERT_EQ(shownDialogs().size(), 3u);
     const std::string report = shownDialogs()[2];
-    EXPECT_NE(report.find("有 12 行没有转换或号码已损坏：\r\n第 2 行：没有号码\r\n"), std::string::npos);
+    EXPECT_NE(report.find("有 12 行没有转换或号码有问题：\r\n第 2 行：没有号码\r\n"), std::string::npos);
     EXPECT_NE(report.find("第 11 行：没有号码\r\n……另有 2 行\r\n"), std::string::npos);
     EXPECT_EQ(report.find("第 12 行"), std::string::npos);
 }

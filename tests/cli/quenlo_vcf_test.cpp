@@ -341,7 +341,7 @@ TEST_F(QuenloVcf, WarnsAboutProblemsWithLineNumbers) {
             "quenlo-vcf: <stdin>:" + std::to_string(i + 2) + ": line with fewer than two fields, skipped\n";
     }
     for (int i = 0; i < 12; ++i)
-        many += "\"a\"b,1\r\n";
+        many += "\"a\"b,13800138000\r\n";
     const Outcome r = runTool({"csv2vcf", "-"}, many);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err.substr(0, named.size()), named);
@@ -354,7 +354,7 @@ TEST_F(QuenloVcf, WarnsAboutProblemsWithLineNumbers) {
 // A CSV with a number a spreadsheet spoilt and a row without a number: both named, both in the
 // rejects file, and --strict refuses the file without writing anything.
 TEST_F(QuenloVcf, RejectedRowsNamedSavedAndRefusedWhenStrict) {
-    file("list.csv", "Name,Phone\r\na,13000000001\r\nb,1.38E+10\r\nc\r\nd,\"1,38E+10\"\r\n");
+    file("list.csv", "Name,Phone\r\na,13000000001\r\nb,1.38E+10\r\nc\r\nd,\"1,38E+10\"\r\ne,12345\r\n");
     const std::string why =
         "quenlo-vcf: list.csv:3: 1.38E+10: number turned into scientific notation by a spreadsheet, digits "
         "lost\n"
@@ -370,10 +370,13 @@ TEST_F(QuenloVcf, RejectedRowsNamedSavedAndRefusedWhenStrict) {
     EXPECT_EQ(lenient.err,
               why +
                   "quenlo-vcf: list.csv:5: 1,38E+10: number turned into scientific notation by a "
-                  "spreadsheet, digits lost\n");
+                  "spreadsheet, digits lost\n"
+                  "quenlo-vcf: list.csv:6: 12345: not a valid phone number\n");
+    // The doubtful number is written, and named among the rows to mend.
     EXPECT_EQ(readFile(dir_ / "rejects.csv").value_or(""),
               rejects + "d,\"1,38E+10\",5,\"" + gbk("号码 1,38E+10 已被表格软件改成科学计数法，无法还原") +
-                  "\"\r\n");
+                  "\"\r\ne,12345,6," + gbk("号码 12345 不是有效的电话号码，请检查位数和号段") + "\r\n");
+    EXPECT_NE(readFile(dir_ / "out.vcf").value_or("").find("\r\nTEL;CELL:12345\r\n"), std::string::npos);
     EXPECT_EQ(readFile(dir_ / "out.vcf").value_or("").find("BEGIN:VCARD"), 0u);
 
     file("list.csv", "Name,Phone\r\na,13000000001\r\nb,1.38E+10\r\nc\r\n");
@@ -447,8 +450,8 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     fs::create_symlink("missing.vcf", dir_ / "dangling.vcf");
     file("n.txt", "A\r\nB\r\nC\r\n");
     file("p.txt", "1\r\n1\r\n2\r\n");
-    file("mislabelled.csv",
-         "\xEF\xBB\xBF" + quenlo::codepage::utf8ToGbk("姓名,手机号\r\n张三,1\r\n李四,2\r\n"));
+    file("mislabelled.csv", "\xEF\xBB\xBF" + quenlo::codepage::utf8ToGbk(
+                                                 "姓名,手机号\r\n张三,13800138000\r\n李四,13912345678\r\n"));
     file("bad-name.csv", "h,p\r\na\xFF,13800138000\r\n");
     file("fuzzed.csv", "u\n,\"");
     // Sparse: past the size limit without taking the disk space, refused before any of it is read.
@@ -515,8 +518,8 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     EXPECT_EQ(readFile(dir_ / "missing.vcf").value_or(""), quenlo::kSampleCsvText);
     EXPECT_EQ(readFile(dir_ / "n.txt").value_or(""), "A\r\nB\r\nC\r\n");
     const auto names = quenlo::parseVcfCode(readFile(dir_ / "m.vcf").value_or("")).contacts;
-    EXPECT_EQ(names, (std::vector<quenlo::Contact>{{quenlo::codepage::utf8ToGbk("张三"), "1"},
-                                                   {quenlo::codepage::utf8ToGbk("李四"), "2"}}));
+    EXPECT_EQ(names, (std::vector<quenlo::Contact>{{quenlo::codepage::utf8ToGbk("张三"), "13800138000"},
+                                                   {quenlo::codepage::utf8ToGbk("李四"), "13912345678"}}));
     EXPECT_FALSE(fs::exists(dir_ / "f.vcf"));
     EXPECT_FALSE(fs::exists(dir_ / "h.vcf"));
     const std::string records = readFile(dir_ / "t.vcf").value_or("");

@@ -1,8 +1,12 @@
 #include "formats/number_check.h"
 
 #include <gtest/gtest.h>
+#include <phonenumbers/phonenumber.pb.h>
+#include <phonenumbers/phonenumberutil.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/test_text.h"
 
@@ -94,6 +98,51 @@ TEST(NumberCheck, DamageAloneAgreesWithTheFullCheck) {
         const NumberFault damage = quenlo::numberDamage(gbk(c.number));
         EXPECT_EQ(damage, c.verdict == NumberClass::Damaged ? c.fault : NumberFault::None);
     }
+}
+
+// Whether the numbering plans give out an 11-digit number, asked of the library number by number.
+bool validByTheLibrary(std::uint64_t national) {
+    i18n::phonenumbers::PhoneNumber number;
+    number.set_country_code(86);
+    number.set_national_number(national);
+    return i18n::phonenumbers::PhoneNumberUtil::GetInstance()->IsValidNumber(number);
+}
+
+// Mobile numbers are answered for by their blocks; the answers are the library's own, whichever
+// block a number falls in: numbers spread over every block of three and four digits, and the edges
+// of the blocks where the plans split them further (1740x: the first six of ten are given out).
+TEST(NumberCheck, MobileNumbersAreJudgedAsTheLibraryJudgesThem) {
+    std::vector<std::uint64_t> numbers;
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (std::uint64_t block = 100; block < 200; ++block)
+        for (int k = 0; k < 12; ++k)
+            numbers.push_back(block * 100'000'000 + next() % 100'000'000);
+    for (std::uint64_t block = 1000; block < 2000; ++block)
+        numbers.push_back(block * 10'000'000 + next() % 10'000'000);
+    for (std::uint64_t block = 17400; block < 17410; ++block)
+        for (const std::uint64_t rest : {std::uint64_t{0}, std::uint64_t{999'999}, next() % 1'000'000})
+            numbers.push_back(block * 1'000'000 + rest);
+    std::size_t valid = 0;
+    for (const std::uint64_t n : numbers) {
+        const std::string digits = std::to_string(n);
+        SCOPED_TRACE(digits);
+        const bool expected = validByTheLibrary(n);
+        valid += expected;
+        const quenlo::NumberCheck check = quenlo::checkNumber(digits);
+        EXPECT_EQ(check.verdict, expected ? NumberClass::Fine : NumberClass::Doubtful);
+        // The same with a form to tidy, which takes the other way to the same answer.
+        EXPECT_EQ(quenlo::checkNumber("+86 " + digits).verdict,
+                  expected ? NumberClass::Repairable : NumberClass::Doubtful);
+    }
+    // Both answers were met often, so neither way through is left untried.
+    EXPECT_GT(valid, numbers.size() / 4);
+    EXPECT_LT(valid, numbers.size() * 3 / 4);
 }
 
 // A trail byte of a Chinese character may equal an ASCII digit or letter; it is never read as one.
