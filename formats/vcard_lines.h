@@ -7,12 +7,12 @@
 
 #include "formats/line_cursor.h"
 
-// The first stages of reading a vCard: logical lines (folding and quoted-printable
-// soft breaks undone), and a property line split into its name, parameters and value. Internal to
-// formats/.
+// The first stages of reading a vCard: physical lines (the shared LineCursor), logical lines
+// (folding and quoted-printable soft breaks undone), and a property line split into its name,
+// parameters and value. Internal to formats/.
 namespace quenlo::vcard {
 
-// ---- Stage 2: logical lines.
+// ---- Stage 2: logical lines, over the physical lines of stage 1.
 
 class UnfoldedLines {
   public:
