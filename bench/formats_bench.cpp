@@ -181,6 +181,47 @@ void BM_checkNumber(benchmark::State& state) {
     report(state, bytes);
 }
 
+// Mobile numbers spread over every block a list may hold: any second and third digit, any eight
+// after them, so that some are valid and some not, and the blocks are many.
+std::vector<quenlo::Contact> makeSpreadContacts(std::size_t count) {
+    std::vector<quenlo::Contact> contacts;
+    contacts.reserve(count);
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const std::string name = quenlo::codepage::utf8ToGbk("张伟");
+    for (std::size_t i = 0; i < count; ++i)
+        contacts.push_back({name, std::to_string(10'000'000'000ULL + next() % 10'000'000'000ULL)});
+    return contacts;
+}
+
+// What a conversion's report costs per row: the full check (damaged and doubtful) of each contact
+// delivered. The blocks the numbers fall in are asked about once per process: run alone
+// (--benchmark_filter) and with --benchmark_min_time=1x for the first time through.
+void BM_typedNumberProblem(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<quenlo::Contact> contacts = state.range(1) ? makeSpreadContacts(count) : [&] {
+        std::vector<quenlo::Contact> mixed;
+        for (const std::string& n : makeNumberEntries(count))
+            mixed.push_back({"a", n});
+        return mixed;
+    }();
+    std::size_t bytes = 0;
+    for (const auto& c : contacts)
+        bytes += c.number.size() + 2;
+    for (auto _ : state) {
+        std::size_t reported = 0;
+        for (const auto& c : contacts)
+            reported += quenlo::typedNumberProblem(c).has_value();
+        benchmark::DoNotOptimize(reported);
+    }
+    report(state, bytes);
+}
+
 // The contacts as an .xlsx file of a header and one row per contact, written by libxlsxwriter as a
 // spreadsheet program would: names as shared strings, numbers as number cells.
 const std::string& xlsxOf(std::size_t count) {
@@ -300,7 +341,10 @@ BENCHMARK(BM_parseVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillis
 BENCHMARK(BM_parseCsvFile)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dedupe)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 // 100,000 numbers must be classified in well under half a second.
-BENCHMARK(BM_checkNumber)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_checkNumber)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// A conversion's report: 1,000,000 numbers in well under a second, as people write them (0) and
+// spread over every block (1).
+BENCHMARK(BM_typedNumberProblem)->Args({1'000'000, 0})->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
 
 // 50,000, 100,000 and 200,000 rows, to show the reading stays linear.
 BENCHMARK(BM_parseXlsxFile)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
