@@ -56,7 +56,10 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
     const auto end =
         runConversion(codepage::utf8ToGbk("正在转换CSV文件"), error, [&](ui::WorkProgress& progress) {
             if (progress.cancelled()) return;
-            conversion = convertCsvToVcf(*csv, target, *columns);
+            conversion = convertCsvToVcf(*csv, target, *columns, [&](std::size_t done) {
+                progress.report(done, 0);
+                return !progress.cancelled();
+            });
             if (conversion.succeeded() && !progress.cancelled())
                 code = preparer.prepare(codeBoxText(std::move(conversion.text), target));
         });
