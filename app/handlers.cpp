@@ -1,4 +1,5 @@
 // What the window does: one handler per bound event, all bound in bindEvents().
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
+#include "platform/split_parts.h"
 #include "platform/ui/background_work.h"
 #include "platform/ui/column_paste.h"
 #include "platform/ui/help_window.h"
@@ -152,11 +154,14 @@ void MainWindow::onExportVcfClicked() {
     const VcardTarget target = exportTarget();
     int error = 0;
     std::size_t files = 1;
+    bool inPlace = false;  // once the new files are in place, 取消 comes too late to take them back
+    std::vector<std::filesystem::path> olderLeft;
     const ui::WorkEnd end =
         ui::runInBackground(window_, gbk("正在导出VCF通讯录"), [&](ui::WorkProgress& progress) {
             const std::string bytes = exportBytes(vcfCode, target);
             if (split.on) {
-                // The parts are put in place together or not at all.
+                // The parts are put in place together or not at all; then the parts of an earlier,
+                // longer split past the new last one go, so the numbered files are this list alone.
                 const std::vector<std::string> parts =
                     splitRecords(bytes, static_cast<std::size_t>(split.perFile));
                 std::vector<file_io::FileContent> contents;
@@ -165,23 +170,29 @@ void MainWindow::onExportVcfClicked() {
                 files = parts.size();
                 if (progress.cancelled()) return;
                 file_io::WriteFailure failure;
-                if (!file_io::writeFilesAtomically(contents, &failure)) error = failure.error;
+                if (!file_io::writeFilesAtomically(contents, &failure)) {
+                    error = failure.error;
+                    return;
+                }
+                inPlace = true;
+                int ignored = 0;
+                static_cast<void>(split_parts::removeOlderParts(*file, files, &ignored, &olderLeft));
                 return;
             }
             file_io::ReplacementFile replacement(*file);
-            const bool saved = replacement.ok() && replacement.write(bytes) && replacement.finish() &&
-                               !progress.cancelled() && replacement.commit();
+            inPlace = replacement.ok() && replacement.write(bytes) && replacement.finish() &&
+                      !progress.cancelled() && replacement.commit();
             // A failed step leaves the reason in the replacement's error.
-            if (!saved) error = replacement.error();
+            if (!inPlace) error = replacement.error();
         });
-    if (end == ui::WorkEnd::Cancelled) return;
+    if (end == ui::WorkEnd::Cancelled && !inPlace) return;
     if (error != 0) {
         tellSaveFailed(window_, Message::SaveFailed, error);
         return;
     }
     workSaved();
     if (split.on)
-        tellWithDetail(window_, Message::Saved, gbk("共 " + std::to_string(files) + " 个文件"));
+        tellWithDetail(window_, Message::Saved, splitSavedDetail(files, olderLeft));
     else
         tell(window_, Message::Saved);
 }

@@ -180,4 +180,15 @@ std::string contactTableFilter() {
         "Excel表格(*.xlsx *.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*");
 }
 
+std::string splitSavedDetail(std::size_t files, const std::vector<std::filesystem::path>& olderLeft) {
+    std::string detail = "共 " + std::to_string(files) + " 个文件";
+    if (olderLeft.size() == 1)
+        detail += "\n之前导出的 " + olderLeft.front().filename().string() + " 未能删除";
+    else if (olderLeft.size() > 1)
+        detail += "\n之前导出的 " + olderLeft.back().filename().string() + " 至 " +
+                  olderLeft.front().filename().string() + " 共 " + std::to_string(olderLeft.size()) +
+                  " 个文件未能删除";
+    return codepage::utf8ToGbk(detail);
+}
+
 }  // namespace quenlo::app

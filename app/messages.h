@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,9 @@ std::string vcfToCsvTargetFilter();
 // first, kContactTableFilterShown), spreadsheets and all files.
 std::string contactTableFilter();
 inline constexpr std::size_t kContactTableFilterShown = 1;
+
+// The second line of "保存成功！" after a split export (code page 936): how many files were written,
+// and the parts of an earlier, longer export past them that could not be removed (highest first).
+std::string splitSavedDetail(std::size_t files, const std::vector<std::filesystem::path>& olderLeft);
 
 }  // namespace quenlo::app
