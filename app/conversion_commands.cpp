@@ -61,7 +61,7 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
                 return !progress.cancelled();
             });
             if (conversion.succeeded() && !progress.cancelled())
-                code = preparer.prepare(codeBoxText(std::move(conversion.text), target));
+                code = preparedCode(preparer, conversion.text, target);
         });
     if (end == ui::WorkEnd::Cancelled) return;
     if (!conversion.succeeded()) {

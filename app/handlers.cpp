@@ -119,7 +119,7 @@ void MainWindow::onGenerateVcfClicked() {
             });
             if (generation.refusal || progress.cancelled()) return;
             rows = rowsToCheck(names, numbers);
-            code = preparer.prepare(codeBoxText(std::move(generation.vcfCode), target));
+            code = preparedCode(preparer, generation.vcfCode, target);
         });
     if (end == ui::WorkEnd::Cancelled) return;
     if (generation.refusal == Message::CountsMustMatch) {
@@ -140,8 +140,9 @@ void MainWindow::onGenerateVcfClicked() {
 // The file is written off the window's thread; 取消 before it is renamed into place leaves the old
 // file as it was.
 void MainWindow::onExportVcfClicked() {
-    const std::string vcfCode = 编辑框_vcf代码区->text();
-    if (countEntries(vcfCode) == 0) {
+    const VcardTarget target = exportTarget();
+    const std::string bytes = exportBytes(*编辑框_vcf代码区, target);
+    if (countEntries(bytes) == 0) {
         tell(window_, Message::GenerateVcfCodeFirst);
         return;
     }
@@ -151,14 +152,12 @@ void MainWindow::onExportVcfClicked() {
     const auto file = 通用对话框1->ask(ui::FileDialogMode::Save, vcfFilter());
     if (!file) return;
     settings::setSplitSize(split.perFile);
-    const VcardTarget target = exportTarget();
     int error = 0;
     std::size_t files = 1;
     bool inPlace = false;  // once the new files are in place, 取消 comes too late to take them back
     std::vector<std::filesystem::path> olderLeft;
     const ui::WorkEnd end =
         ui::runInBackground(window_, gbk("正在导出VCF通讯录"), [&](ui::WorkProgress& progress) {
-            const std::string bytes = exportBytes(vcfCode, target);
             if (split.on) {
                 // The parts are put in place together or not at all; then the parts of an earlier,
                 // longer split past the new last one go, so the numbered files are this list alone.
