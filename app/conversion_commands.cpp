@@ -55,9 +55,12 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
     ui::PreparedText code;
     const auto end = runConversion(textOf(Text::ConvertingCsvFile), error, [&](ui::WorkProgress& progress) {
         if (progress.cancelled()) return;
-        conversion = convertCsvToVcf(*csv, target, *columns);
+        conversion = convertCsvToVcf(*csv, target, *columns, [&](std::size_t done) {
+            progress.report(done, 0);
+            return !progress.cancelled();
+        });
         if (conversion.succeeded() && !progress.cancelled())
-            code = preparer.prepare(codeBoxText(std::move(conversion.text), target));
+            code = preparedCode(preparer, conversion.text, target);
     });
     if (end == ui::WorkEnd::Cancelled) return;
     if (!conversion.succeeded()) {

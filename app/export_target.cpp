@@ -32,14 +32,16 @@ std::span<const ExportTargetChoice> exportTargetChoices() {
     return kChoices;
 }
 
-// Characters that code page 936 lacks come through in their GB18030 form, so the round trip
-// UTF-8 -> box -> UTF-8 gives the records' bytes back unchanged.
-std::string codeBoxText(std::string records, VcardTarget target) {
-    return writesUtf8(target) ? codepage::utf8ToGbk(records) : std::move(records);
+// Each character is converted once between UTF-8 and the box's own Unicode, so the round trip
+// records -> box -> file gives the records' bytes back unchanged, characters the code page lacks
+// included.
+ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string_view records,
+                              VcardTarget target) {
+    return writesUtf8(target) ? preparer.prepareUtf8(records) : preparer.prepare(records);
 }
 
-std::string exportBytes(std::string boxText, VcardTarget target) {
-    return writesUtf8(target) ? codepage::gbkToUtf8(boxText) : std::move(boxText);
+std::string exportBytes(const ui::EditBox& codeBox, VcardTarget target) {
+    return writesUtf8(target) ? codeBox.textUtf8() : codeBox.text();
 }
 
 // The list starts at the target chosen last time.
@@ -81,23 +83,23 @@ void MainWindow::onExportTargetChanged() {
 
 // Read and written again off the window's thread; 取消 leaves the records and the list as they were.
 bool MainWindow::rerenderVcfCode(VcardTarget from, VcardTarget to) {
-    const std::string boxText = 编辑框_vcf代码区->text();
+    const std::string code = exportBytes(*编辑框_vcf代码区, from);
     const ui::TextPreparer preparer(*编辑框_vcf代码区);
-    ui::PreparedText code;
+    ui::PreparedText rendered;
     bool anyRecord = false;
     const ui::WorkEnd end =
         ui::runInBackground(window_, textOf(Text::RegeneratingVcfCode), [&](ui::WorkProgress& progress) {
-            const ReadResult records = parseVcfCode(exportBytes(boxText, from));
+            const ReadResult records = parseVcfCode(code);
             anyRecord = !records.contacts.empty();
             if (!anyRecord || progress.cancelled()) return;
-            code = preparer.prepare(codeBoxText(formatVcfCode(records.contacts, to), to));
+            rendered = preparedCode(preparer, formatVcfCode(records.contacts, to), to);
         });
     if (end == ui::WorkEnd::Cancelled) return false;
     if (!anyRecord) {
         codeRendered_ = false;  // nothing of ours is left in the box to write again
         return true;
     }
-    showRenderedCode(std::move(code));
+    showRenderedCode(std::move(rendered));
     return true;
 }
 

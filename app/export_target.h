@@ -2,8 +2,10 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "formats/vcard_target.h"
+#include "platform/ui/background_work.h"
 
 // The phones the VCF code is made for, as 组合框_导出格式 offers them, and how the code box's text
 // meets the target's bytes: the box holds code page 936 like every other box; a 3.0 file is UTF-8.
@@ -18,10 +20,11 @@ struct ExportTargetChoice {
 // The choices in the order of the list, the default first.
 std::span<const ExportTargetChoice> exportTargetChoices();
 
-// The code box's text for records written for `target`.
-std::string codeBoxText(std::string records, VcardTarget target);
+// Records written for `target`, laid out for the code box: UTF-8 records go into the box as they
+// are, never through the code page.
+ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string_view records, VcardTarget target);
 
-// The bytes an export writes for the code box's text.
-std::string exportBytes(std::string boxText, VcardTarget target);
+// The bytes an export writes for the code box's text: a UTF-8 target's come out of the box as UTF-8.
+std::string exportBytes(const ui::EditBox& codeBox, VcardTarget target);
 
 }  // namespace quenlo::app

@@ -1,4 +1,5 @@
 // What the window does: one handler per bound event, all bound in bindEvents().
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include "net/notice_banner.h"
 #include "platform/file_io.h"
 #include "platform/shell.h"
+#include "platform/split_parts.h"
 #include "platform/ui/background_work.h"
 #include "platform/ui/column_paste.h"
 #include "platform/ui/help_window.h"
@@ -112,7 +114,7 @@ void MainWindow::onGenerateVcfClicked() {
             });
             if (generation.refusal || progress.cancelled()) return;
             rows = rowsToCheck(names, numbers);
-            code = preparer.prepare(codeBoxText(std::move(generation.vcfCode), target));
+            code = preparedCode(preparer, generation.vcfCode, target);
         });
     if (end == ui::WorkEnd::Cancelled) return;
     if (generation.refusal == Message::CountsMustMatch) {
@@ -133,8 +135,9 @@ void MainWindow::onGenerateVcfClicked() {
 // The file is written off the window's thread; 取消 before it is renamed into place leaves the old
 // file as it was.
 void MainWindow::onExportVcfClicked() {
-    const std::string vcfCode = 编辑框_vcf代码区->text();
-    if (countEntries(vcfCode) == 0) {
+    const VcardTarget target = exportTarget();
+    const std::string bytes = exportBytes(*编辑框_vcf代码区, target);
+    if (countEntries(bytes) == 0) {
         tell(window_, Message::GenerateVcfCodeFirst);
         return;
     }
@@ -147,11 +150,13 @@ void MainWindow::onExportVcfClicked() {
     const VcardTarget target = exportTarget();
     std::error_code error;
     std::size_t files = 1;
+    bool inPlace = false;  // once the new files are in place, 取消 comes too late to take them back
+    std::vector<std::filesystem::path> olderLeft;
     const ui::WorkEnd end =
         ui::runInBackground(window_, textOf(Text::ExportingVcfFile), [&](ui::WorkProgress& progress) {
-            const std::string bytes = exportBytes(vcfCode, target);
             if (split.on) {
-                // The parts are put in place together or not at all.
+                // The parts are put in place together or not at all; then the parts of an earlier,
+                // longer split past the new last one go, so the numbered files are this list alone.
                 const std::vector<std::string> parts =
                     splitRecords(bytes, static_cast<std::size_t>(split.perFile));
                 std::vector<file_io::FileContent> contents;
@@ -160,23 +165,29 @@ void MainWindow::onExportVcfClicked() {
                 files = parts.size();
                 if (progress.cancelled()) return;
                 file_io::WriteFailure failure;
-                if (!file_io::writeFilesAtomically(contents, &failure)) error = failure.error;
+                if (!file_io::writeFilesAtomically(contents, &failure)) {
+                    error = failure.error;
+                    return;
+                }
+                inPlace = true;
+                int ignored = 0;
+                static_cast<void>(split_parts::removeOlderParts(*file, files, &ignored, &olderLeft));
                 return;
             }
             file_io::ReplacementFile replacement(*file);
-            const bool saved = replacement.ok() && replacement.write(bytes) && replacement.finish() &&
-                               !progress.cancelled() && replacement.commit();
+            inPlace = replacement.ok() && replacement.write(bytes) && replacement.finish() &&
+                      !progress.cancelled() && replacement.commit();
             // A failed step leaves the reason in the replacement's error.
-            if (!saved) error = replacement.error();
+            if (!inPlace) error = replacement.error();
         });
-    if (end == ui::WorkEnd::Cancelled) return;
+    if (end == ui::WorkEnd::Cancelled && !inPlace) return;
     if (error) {
         tellSaveFailed(window_, Message::SaveFailed, error);
         return;
     }
     workSaved();
     if (split.on)
-        tellWithDetail(window_, Message::Saved, textOf(Text::FilesSaved, {std::to_string(files)}));
+        tellWithDetail(window_, Message::Saved, splitSavedDetail(files, olderLeft));
     else
         tell(window_, Message::Saved);
 }

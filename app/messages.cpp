@@ -51,6 +51,8 @@ struct TextRow {
 constexpr TextRow kTexts[] = {
     {Text::ReadingFile, "正在读取文件"},
     {Text::ConvertingCsvFile, "正在转换CSV文件"},
+    {Text::ReadingVcfFiles, "正在读取VCF文件"},
+    {Text::ConvertingVcfFiles, "正在转换VCF文件"},
     {Text::RegeneratingVcfCode, "正在重新生成VCF代码"},
     {Text::GeneratingVcfCode, "正在生成VCF代码"},
     {Text::ExportingVcfFile, "正在导出VCF通讯录"},
@@ -64,6 +66,8 @@ constexpr TextRow kTexts[] = {
     {Text::PreviewContacts, "将写入 {} 个联系人"},
     {Text::PreviewRowsWithProblems, "，{} 行有问题"},
     {Text::FilesSaved, "共 {} 个文件"},
+    {Text::OlderPartLeft, "\n之前导出的 {} 未能删除"},
+    {Text::OlderPartsLeft, "\n之前导出的 {} 至 {} 共 {} 个文件未能删除"},
     {Text::ListCounts, "姓名 {} 个，手机号 {} 个"},
     {Text::OnlyNameOnLine, "；第 {} 行只有姓名"},
     {Text::OnlyNumberOnLine, "；第 {} 行只有手机号"},
@@ -238,6 +242,17 @@ std::string contactTableFilter() {
     return codepage::utf8ToGbk(
         "CSV文件(*.csv)|*.csv|CSV和Excel表格(*.csv *.xlsx *.xls)|*.csv;*.xlsx;*.xls|"
         "Excel表格(*.xlsx *.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*");
+}
+
+std::string splitSavedDetail(std::size_t files, const std::vector<std::filesystem::path>& olderLeft) {
+    std::string detail = textOf(Text::FilesSaved, {std::to_string(files)});
+    auto name = [](const std::filesystem::path& p) { return codepage::utf8ToGbk(p.filename().string()); };
+    if (olderLeft.size() == 1)
+        detail += textOf(Text::OlderPartLeft, {name(olderLeft.front())});
+    else if (olderLeft.size() > 1)
+        detail += textOf(Text::OlderPartsLeft,
+                         {name(olderLeft.back()), name(olderLeft.front()), std::to_string(olderLeft.size())});
+    return detail;
 }
 
 }  // namespace quenlo::app

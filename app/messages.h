@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ enum class Message {
 enum class Text {
     ReadingFile,              // "正在读取文件"
     ConvertingCsvFile,        // "正在转换CSV文件"
+    ReadingVcfFiles,          // "正在读取VCF文件"
+    ConvertingVcfFiles,       // "正在转换VCF文件"
     RegeneratingVcfCode,      // "正在重新生成VCF代码"
     GeneratingVcfCode,        // "正在生成VCF代码"
     ExportingVcfFile,         // "正在导出VCF通讯录"
@@ -48,6 +51,8 @@ enum class Text {
     PreviewContacts,          // "将写入 {} 个联系人"
     PreviewRowsWithProblems,  // "，{} 行有问题"
     FilesSaved,               // "共 {} 个文件"
+    OlderPartLeft,            // "\n之前导出的 {} 未能删除"
+    OlderPartsLeft,           // "\n之前导出的 {} 至 {} 共 {} 个文件未能删除"
     ListCounts,               // "姓名 {} 个，手机号 {} 个"
     OnlyNameOnLine,           // "；第 {} 行只有姓名"
     OnlyNumberOnLine,         // "；第 {} 行只有手机号"
@@ -112,5 +117,9 @@ std::string vcfToCsvTargetFilter();
 // first, kContactTableFilterShown), spreadsheets and all files.
 std::string contactTableFilter();
 inline constexpr std::size_t kContactTableFilterShown = 1;
+
+// The second line of "保存成功！" after a split export (code page 936): how many files were written,
+// and the parts of an earlier, longer export past them that could not be removed (highest first).
+std::string splitSavedDetail(std::size_t files, const std::vector<std::filesystem::path>& olderLeft);
 
 }  // namespace quenlo::app

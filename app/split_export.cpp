@@ -1,7 +1,5 @@
 #include "app/split_export.h"
 
-#include <cstdio>
-
 #include "platform/ascii.h"
 
 namespace quenlo::app {
@@ -36,15 +34,6 @@ std::vector<std::string> splitRecords(std::string_view vcfCode, std::size_t perF
     }
     if (partStart < vcfCode.size() || parts.empty()) parts.emplace_back(vcfCode.substr(partStart));
     return parts;
-}
-
-std::filesystem::path partName(const std::filesystem::path& file, std::size_t part) {
-    char number[24];
-    std::snprintf(number, sizeof number, "-%03zu", part);
-    std::filesystem::path name = file.parent_path() / file.stem();
-    name += number;
-    name += file.extension();
-    return name;
 }
 
 }  // namespace quenlo::app

@@ -17,6 +17,7 @@
 #include "formats/vcard.h"
 #include "formats/xlsx_writer.h"
 #include "platform/file_io.h"
+#include "platform/ui/background_work.h"
 
 namespace quenlo::app {
 namespace {
@@ -41,6 +42,52 @@ std::string contactCsvOf(const std::vector<Card>& cards) {
     return csv;
 }
 
+// Thrown out of the reader by the card sink once 取消 is pressed: the reader hands cards on from its
+// own loop, so it leaves it cleanly.
+struct ReadingCancelled {};
+
+// The cards of every text in order, counted as they are read; stops early once 取消 is pressed.
+void readCards(const std::vector<std::string>& texts, CardMerger& merger, std::vector<ReadProblem>& problems,
+               ui::WorkProgress& progress) {
+    std::size_t done = 0;
+    try {
+        for (const std::string& text : texts) {
+            readVcfCards(
+                text,
+                [&](const Card& card) {
+                    merger.add(card);
+                    progress.report(++done, 0);
+                    if (progress.cancelled()) throw ReadingCancelled{};
+                },
+                problems);
+            merger.nextFile();
+        }
+    } catch (const ReadingCancelled&) {
+    }
+}
+
+// The bytes of the file of `kind`, or nothing when they cannot be made (the reason in `error`) or
+// 取消 was pressed.
+std::optional<std::string> sheetBytes(SheetKind kind, const std::vector<std::string>& texts,
+                                      const std::vector<Card>& cards, ui::WorkProgress& progress,
+                                      std::error_code& error) {
+    switch (kind) {
+        case SheetKind::Xlsx:
+            return formatXlsxFile(cards, &error);
+        case SheetKind::AllFieldsCsv:
+            return formatCardCsvFile(cards);
+        case SheetKind::ContactCsv:
+            break;
+    }
+    if (texts.size() > 1) return contactCsvOf(cards);
+    Conversion conversion = convertVcfToCsv(texts.front(), [&](std::size_t done) {
+        progress.report(done, cards.size());
+        return !progress.cancelled();
+    });
+    if (progress.cancelled()) return std::nullopt;
+    return std::move(conversion.text);
+}
+
 }  // namespace
 
 void MainWindow::convertVcfFileToCsv(const std::filesystem::path& source) {
@@ -49,25 +96,26 @@ void MainWindow::convertVcfFileToCsv(const std::filesystem::path& source) {
 
 // Every source is read before anything is asked: one that cannot be read, or sources without any
 // record, fail before the save dialog, so the user is never asked where to put nothing. One file
-// to the contact CSV file is converted exactly as it always was.
+// to the contact CSV file is converted exactly as it always was. Reading and saving run off the
+// window's thread; 取消 leaves every file as it was.
 void MainWindow::convertVcfFilesToCsv(const std::vector<std::filesystem::path>& sources) {
     std::vector<std::string> texts;
-    for (const fs::path& source : sources) {
-        // A pipe or a device would hold the window's thread until it ends.
-        std::error_code error;
-        std::optional<std::string> bytes = file_io::readRegularFile(source, &error);
-        if (!bytes) {
-            tellReadFailed(window_, error);
-            return;
-        }
-        texts.push_back(std::move(*bytes));
-    }
     CardMerger merger;
     std::vector<ReadProblem> problems;
-    for (const std::string& text : texts) {
-        readVcfCards(
-            text, [&](const Card& card) { merger.add(card); }, problems);
-        merger.nextFile();
+    std::error_code error;
+    const auto read = runConversion(textOf(Text::ReadingVcfFiles), error, [&](ui::WorkProgress& progress) {
+        for (const fs::path& source : sources) {
+            // A pipe or a device would hold the reading thread until it ends.
+            std::optional<std::string> bytes = file_io::readRegularFile(source, &error);
+            if (!bytes || progress.cancelled()) return;
+            texts.push_back(std::move(*bytes));
+        }
+        readCards(texts, merger, problems, progress);
+    });
+    if (read == ui::WorkEnd::Cancelled) return;
+    if (error) {
+        tellReadFailed(window_, error);
+        return;
     }
     if (merger.cards().empty()) {
         tell(window_, Message::ConversionFailed);
@@ -82,23 +130,19 @@ void MainWindow::convertVcfFilesToCsv(const std::vector<std::filesystem::path>& 
     const auto kind = static_cast<SheetKind>(std::min(通用对话框1->selectedFilter(), kExtensions.size() - 1));
     settings::setVcfToCsvKind(static_cast<std::size_t>(kind));
 
-    std::string bytes;
-    std::error_code error;
-    if (kind == SheetKind::Xlsx) {
-        std::optional<std::string> workbook = formatXlsxFile(merger.cards(), &error);
-        if (!workbook) {
-            tellSaveFailed(window_, Message::ConversionFailed, error);
-            return;
-        }
-        bytes = std::move(*workbook);
-    } else if (kind == SheetKind::AllFieldsCsv) {
-        bytes = formatCardCsvFile(merger.cards());
-    } else if (texts.size() == 1) {
-        bytes = convertVcfToCsv(texts.front()).text;
-    } else {
-        bytes = contactCsvOf(merger.cards());
-    }
-    if (!file_io::writeFileAtomically(*target, bytes, &error)) {
+    const auto saved =
+        runConversion(textOf(Text::ConvertingVcfFiles), error, [&](ui::WorkProgress& progress) {
+            const std::optional<std::string> bytes = sheetBytes(kind, texts, merger.cards(), progress, error);
+            if (!bytes || progress.cancelled()) return;
+            file_io::ReplacementFile replacement(*target);
+            // 取消 up to the rename keeps the file that was there.
+            if (!(replacement.ok() && replacement.write(*bytes) && replacement.finish() &&
+                  !progress.cancelled() && replacement.commit()) &&
+                !progress.cancelled())
+                error = replacement.error();
+        });
+    if (saved == ui::WorkEnd::Cancelled) return;
+    if (error) {
         tellSaveFailed(window_, Message::ConversionFailed, error);
         return;
     }

@@ -10,13 +10,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/main_window.h"
 #include "formats/entries.h"
 #include "platform/codepage.h"
+#include "platform/file_io.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 
@@ -32,22 +38,24 @@ struct Lists {
     std::string numbers;
 };
 
-const Lists& lists() {
-    static const Lists made = [] {
-        const std::string pool = quenlo::codepage::utf8ToGbk("张王李赵刘陈杨黄周吴徐孙马朱胡郭何高林罗");
-        const std::size_t characters = pool.size() / 2;
-        Lists l;
-        for (std::size_t i = 0; i < kContacts; ++i) {
-            if (i > 0) {
-                l.names += "\r\n";
-                l.numbers += "\r\n";
-            }
-            for (std::size_t k = 0; k < 3; ++k)
-                l.names += pool.substr(2 * ((i * 7 + k * 13) % characters), 2);
-            l.numbers += "13" + std::to_string(100000000 + i);
+Lists makeLists(std::size_t contacts) {
+    const std::string pool = quenlo::codepage::utf8ToGbk("张王李赵刘陈杨黄周吴徐孙马朱胡郭何高林罗");
+    const std::size_t characters = pool.size() / 2;
+    Lists l;
+    for (std::size_t i = 0; i < contacts; ++i) {
+        if (i > 0) {
+            l.names += "\r\n";
+            l.numbers += "\r\n";
         }
-        return l;
-    }();
+        for (std::size_t k = 0; k < 3; ++k)
+            l.names += pool.substr(2 * ((i * 7 + k * 13) % characters), 2);
+        l.numbers += "13" + std::to_string(100000000 + i);
+    }
+    return l;
+}
+
+const Lists& lists() {
+    static const Lists made = makeLists(kContacts);
     return made;
 }
 
@@ -60,13 +68,13 @@ std::unique_ptr<MainWindow> shownWindow() {
 }
 
 // How long the window's thread went without taking its events: a timer that should tick every
-// 5 ms notes the longest gap between ticks. This, not the whole time, is what the user feels as
+// 10 ms notes the longest gap between ticks. This, not the whole time, is what the user feels as
 // a stall while a long text is laid out on a worker thread.
 class StallMeter {
   public:
     StallMeter() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(5);
+        timer_.start(10);
         clock_.start();
     }
     // From the last tick (or the start) until now, then the next measure starts afresh.
@@ -246,6 +254,132 @@ void BM_CountEntries(benchmark::State& state) {
         benchmark::DoNotOptimize(quenlo::countEntries(lists().numbers));
 }
 BENCHMARK(BM_CountEntries)->Unit(benchmark::kMillisecond);
+
+// A folder of the benchmark's own for the files the commands read and write, removed at the end.
+class BenchFolder {
+  public:
+    BenchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "window_bench_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The six commands that run long work, each from the click until its message is answered, with
+// the longest stall of the window's event loop meanwhile: the timer ticks every 10 ms, so a
+// longest gap near 10 ms means the window never stopped taking its events. The lists are put back
+// before each run, outside the time.
+enum class Command { Generate, Export, CsvToVcf, VcfToCsv, RemoveRepeats, RandomNames };
+
+void BM_Command(benchmark::State& state) {
+    const auto command = static_cast<Command>(state.range(0));
+    const auto contacts = static_cast<std::size_t>(state.range(1));
+    const Lists made = contacts == kContacts ? lists() : makeLists(contacts);
+    BenchFolder folder;
+    const std::filesystem::path csv = folder.path() / "list.csv";
+    const std::filesystem::path vcf = folder.path() / "list.vcf";
+    auto window = shownWindow();
+    window->编辑框_姓名->setText(made.names);
+    window->编辑框_手机号->setText(made.numbers);
+    window->按钮_生成VCF->click();
+    // A tenth of the numbers repeated, for 号码去重复.
+    std::string repeated = made.numbers;
+    {
+        std::vector<std::string> numbers = quenlo::splitEntries(made.numbers);
+        for (std::size_t i = 0; i < numbers.size(); i += 10)
+            numbers[i] = numbers[i / 2];
+        repeated = quenlo::joinEntries(numbers);
+    }
+    if (command == Command::CsvToVcf) {
+        std::string text = "Name, Phone Number\r\n";
+        quenlo::EntryCursor names(made.names), numbers(made.numbers);
+        std::string_view name, number;
+        while (names.next(name) && numbers.next(number))
+            text.append(name).append(",").append(number).append("\r\n");
+        if (!quenlo::file_io::writeFileAtomically(csv, text)) std::abort();
+    }
+    if (command == Command::VcfToCsv &&
+        !quenlo::file_io::writeFileAtomically(vcf, window->编辑框_vcf代码区->text()))
+        std::abort();
+
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        namespace script = quenlo::ui::testing;
+        script::scriptDialogs();
+        switch (command) {
+            case Command::Generate:
+                break;
+            case Command::Export:
+                script::setNextFile(folder.path() / "out.vcf");
+                break;
+            case Command::CsvToVcf:
+                script::setNextFile(csv);
+                break;
+            case Command::VcfToCsv:
+                script::setNextFile(vcf);
+                script::setNextFile(folder.path() / "out.csv");
+                break;
+            case Command::RemoveRepeats:
+                window->编辑框_姓名->setText(made.names);
+                window->编辑框_手机号->setText(repeated);
+                break;
+            case Command::RandomNames:
+                script::setNextAnswer(quenlo::ui::MessageAnswer::Yes);
+                break;
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+        StallMeter stall;
+        switch (command) {
+            case Command::Generate:
+                window->按钮_生成VCF->click();
+                break;
+            case Command::Export:
+                window->按钮_导出VCF->click();
+                break;
+            case Command::CsvToVcf:
+                window->按钮_CSV转VCF->click();
+                break;
+            case Command::VcfToCsv:
+                window->按钮_VCF转CSV->click();
+                break;
+            case Command::RemoveRepeats:
+                window->按钮_号码去重复->click();
+                break;
+            case Command::RandomNames:
+                window->按钮_使用随机姓名->click();
+                break;
+        }
+        QApplication::processEvents();
+        longest = std::max(longest, stall.longestMilliseconds());
+        if (script::shownDialogs().empty()) state.SkipWithError("the command showed no message");
+    }
+    reportStall(state, longest);
+}
+
+void commandArguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"command", "contacts"});
+    for (int command = 0; command <= static_cast<int>(Command::RandomNames); ++command)
+        b->Args({command, static_cast<std::int64_t>(kContacts)});
+    // A million contacts, generated and exported.
+    b->Args({static_cast<int>(Command::Generate), 1'000'000});
+    b->Args({static_cast<int>(Command::Export), 1'000'000});
+}
+BENCHMARK(BM_Command)
+    ->Apply(commandArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 
 }  // namespace
 

@@ -1,13 +1,7 @@
 #include "cli/record_output.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "cli/refusals.h"
@@ -48,29 +42,6 @@ void ChunkedOutput::commit() {
 void ChunkedOutput::fail(const std::error_code& error) {
     if (file_) file_->discard();
     throw OutputFailure("cannot write " + name_ + ": " + error.message());
-}
-
-std::filesystem::path partName(const std::filesystem::path& output, std::size_t part) {
-    char number[32];
-    std::snprintf(number, sizeof number, "-%03zu", part);
-    std::filesystem::path name = output;
-    name.replace_filename(output.stem().string() + number + output.extension().string());
-    return name;
-}
-
-std::optional<std::size_t> partNumber(const std::filesystem::path& output, const std::string& fileName) {
-    const std::string stem = output.stem().string() + "-";
-    const std::string extension = output.extension().string();
-    if (fileName.size() < stem.size() + 3 + extension.size() || !fileName.starts_with(stem) ||
-        !fileName.ends_with(extension))
-        return std::nullopt;
-    const std::string digits = fileName.substr(stem.size(), fileName.size() - stem.size() - extension.size());
-    if (digits.size() > 18 || (digits.size() > 3 && digits[0] == '0') ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const std::size_t part = std::stoull(digits);
-    if (part == 0) return std::nullopt;
-    return part;
 }
 
 RecordOutput::RecordOutput(const std::optional<std::filesystem::path>& output, VcardTarget target,
@@ -120,27 +91,7 @@ void RecordOutput::open() {
 }
 
 std::vector<std::filesystem::path> RecordOutput::olderParts() const {
-    std::vector<std::pair<std::size_t, std::filesystem::path>> found;
-    const std::filesystem::path folder = output_->parent_path();
-    // In a shared folder (/tmp) a file of that name another user made is theirs, not an older part.
-    const bool shared = file_io::isSharedFolder(folder);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const auto part = partNumber(*output_, it->path().filename().string());
-        if (!part || *part <= files_) continue;
-        // A folder or a device of that name is no file this tool wrote.
-        struct stat info {};
-        if (::lstat(it->path().c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ||
-            (shared && info.st_uid != ::geteuid()))
-            continue;
-        found.emplace_back(*part, partName(*output_, *part));
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::filesystem::path> names;
-    for (auto& [part, name] : found)
-        names.push_back(std::move(name));
-    return names;
+    return split_parts::olderParts(*output_, files_);
 }
 
 namespace {
@@ -154,17 +105,12 @@ std::string describeParts(const std::vector<std::filesystem::path>& names) {
 
 }  // namespace
 
-// Highest first, so that what an interruption leaves is still a run of numbers from 001.
 void RecordOutput::removeOlderParts() {
-    std::vector<std::filesystem::path> names = olderParts();
-    while (!names.empty()) {
-        if (::unlink(names.front().c_str()) != 0 && errno != ENOENT) {
-            const std::error_code error = lastSystemError();
-            throw OutputFailure("cannot remove " + names.front().string() + ": " + error.message() + " (" +
-                                describeParts(names) + " left from an earlier run)");
-        }
-        names.erase(names.begin());
-    }
+    std::error_code error;
+    std::vector<std::filesystem::path> left;
+    if (!split_parts::removeOlderParts(*output_, files_, &error, &left))
+        throw OutputFailure("cannot remove " + left.front().string() + ": " + error.message() + " (" +
+                            describeParts(left) + " left from an earlier run)");
 }
 
 // A failure in a split output also says how many files are already whole in place, and which files

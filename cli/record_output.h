@@ -13,6 +13,7 @@
 #include "formats/card.h"
 #include "formats/vcard_target.h"
 #include "platform/file_io.h"
+#include "platform/split_parts.h"
 
 // Where the batch converter's output goes while it is being made. The text is made into one reused
 // buffer and handed on a few MiB at a time, so a million records never stand in memory at once: on
@@ -92,11 +93,8 @@ class RecordOutput {
     std::size_t files_ = 0;
 };
 
-// The name of the `part`-th file of a split output: at least three digits before the extension.
-std::filesystem::path partName(const std::filesystem::path& output, std::size_t part);
-
-// Which part of a split output a file name (without its folder) is, as partName writes it, or
-// nothing: "out-012.vcf" is part 12 of "out.vcf"; "out-12.vcf" and "out-0012.vcf" are no part.
-std::optional<std::size_t> partNumber(const std::filesystem::path& output, const std::string& fileName);
+// The names of a split output's files, shared with the window's split export.
+using split_parts::partName;
+using split_parts::partNumber;
 
 }  // namespace quenlo::cli

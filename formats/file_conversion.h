@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,5 +36,12 @@ Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const Colum
 
 // VCF code to CSV contact file: parseVcfCode, then formatCsvFile.
 Conversion convertVcfToCsv(std::string_view vcf);
+
+// Told how many contacts are converted so far, after each one; false stops the conversion, which
+// then holds no contact and no text, as a failed one.
+using ConversionProgress = std::function<bool(std::size_t contacts)>;
+Conversion convertCsvToVcf(std::string_view csv, VcardTarget target, const ColumnChoice& choice,
+                           const ConversionProgress& keepGoing);
+Conversion convertVcfToCsv(std::string_view vcf, const ConversionProgress& keepGoing);
 
 }  // namespace quenlo

@@ -10,6 +10,7 @@
 
 #include <exception>
 
+#include "platform/codepage.h"
 #include "platform/ui/box_document.h"
 #include "platform/ui/text.h"
 
@@ -114,6 +115,18 @@ PreparedText TextPreparer::prepare(std::string_view gbk) const {
     PreparedText prepared;
     prepared.document_ = detail::makeDocument(look_->document, gbk, look_->owner);
     return prepared;
+}
+
+PreparedText TextPreparer::prepareUtf8(std::string_view utf8) const {
+    PreparedText prepared;
+    prepared.document_ = detail::makeDocument(look_->document, text::utf8ToBoxText(utf8), look_->owner);
+    return prepared;
+}
+
+std::string EditBox::textUtf8() const {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
+        return text::utf8FromBoxText(edit->document()->toRawText());
+    return codepage::gbkToUtf8(text());
 }
 
 void EditBox::setPreparedText(PreparedText text) {

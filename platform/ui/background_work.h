@@ -74,6 +74,9 @@ class TextPreparer {
     explicit TextPreparer(const EditBox& box);
     ~TextPreparer();
     PreparedText prepare(std::string_view gbk) const;
+    // A text that is UTF-8 already (the code of a UTF-8 target), without a detour through the code
+    // page.
+    PreparedText prepareUtf8(std::string_view utf8) const;
 
   private:
     struct Look;

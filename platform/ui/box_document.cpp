@@ -55,13 +55,17 @@ DocumentLook::DocumentLook(const QTextDocument& doc)
 // Every block's layout is made here too: the box would otherwise create 600,000 of them on the
 // window's thread as it takes the document.
 std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, std::string_view gbk, QThread* owner) {
+    return makeDocument(look, text::toBoxText(gbk), owner);
+}
+
+std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, const QString& text, QThread* owner) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setUndoRedoEnabled(false);  // setting a text is not a step to undo
     doc->setDefaultFont(look.font);
     doc->setDocumentMargin(look.margin);
     doc->setDefaultTextOption(look.option);
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
-    doc->setPlainText(text::toBoxText(gbk));
+    doc->setPlainText(text);
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         block.layout();
     doc->setUndoRedoEnabled(look.undo);

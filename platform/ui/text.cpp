@@ -52,31 +52,21 @@ std::size_t breakLinesAsQt(const Char* in, std::size_t size, char16_t* out) {
     return written;
 }
 
-}  // namespace
-
-QString toQString(std::string_view gbk) {
-    return fromUtf16(codepage::gbkToUtf16(gbk));
-}
-
-std::string fromQString(const QString& text) {
-    return codepage::utf16ToGbk(view(text));
-}
-
-QString toBoxText(std::string_view gbk) {
-    // Generated code and number lists are plain ASCII and can run to megabytes; widening them
-    // directly skips a conversion that costs more than everything else done here.
-    if (codepage::isAscii(gbk)) {
-        QString text(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
+// Generated code and number lists are plain ASCII and can run to megabytes; widening them
+// directly skips a conversion that costs more than everything else done here.
+QString boxTextOf(std::string_view bytes, std::u16string (*decode)(std::string_view, std::size_t*)) {
+    if (codepage::isAscii(bytes)) {
+        QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
         auto* out = reinterpret_cast<char16_t*>(text.data());
-        text.truncate(static_cast<qsizetype>(breakLinesAsQt(gbk.data(), gbk.size(), out)));
+        text.truncate(static_cast<qsizetype>(breakLinesAsQt(bytes.data(), bytes.size(), out)));
         return text;
     }
-    std::u16string u = codepage::gbkToUtf16(gbk);
+    std::u16string u = decode(bytes, nullptr);
     u.resize(breakLinesAsQt(u.data(), u.size(), u.data()));
     return fromUtf16(u);
 }
 
-std::string fromBoxText(const QString& text) {
+std::string bytesOfBoxText(const QString& text, std::string (*encode)(std::u16string_view, std::size_t*)) {
     if (std::string ascii; asciiFromBoxText(view(text), ascii)) return ascii;
 
     std::u16string u;
@@ -88,7 +78,33 @@ std::string fromBoxText(const QString& text) {
             u += c;
         }
     }
-    return codepage::utf16ToGbk(u);
+    return encode(u, nullptr);
+}
+
+}  // namespace
+
+QString toQString(std::string_view gbk) {
+    return fromUtf16(codepage::gbkToUtf16(gbk));
+}
+
+std::string fromQString(const QString& text) {
+    return codepage::utf16ToGbk(view(text));
+}
+
+QString toBoxText(std::string_view gbk) {
+    return boxTextOf(gbk, codepage::gbkToUtf16);
+}
+
+std::string fromBoxText(const QString& text) {
+    return bytesOfBoxText(text, codepage::utf16ToGbk);
+}
+
+QString utf8ToBoxText(std::string_view utf8) {
+    return boxTextOf(utf8, codepage::utf8ToUtf16);
+}
+
+std::string utf8FromBoxText(const QString& text) {
+    return bytesOfBoxText(text, codepage::utf16ToUtf8);
 }
 
 }  // namespace quenlo::ui::text

@@ -17,4 +17,9 @@ std::string fromQString(const QString& text);
 QString toBoxText(std::string_view gbk);
 std::string fromBoxText(const QString& text);
 
+// The same for texts that are UTF-8 already (the code of a UTF-8 target): straight to and from
+// Unicode, never through the code page.
+QString utf8ToBoxText(std::string_view utf8);
+std::string utf8FromBoxText(const QString& text);
+
 }  // namespace quenlo::ui::text

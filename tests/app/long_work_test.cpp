@@ -11,12 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/window_fixture.h"
 #include "platform/codepage.h"
+#include "platform/file_io.h"
 #include "platform/ui/background_work.h"
 #include "platform/ui/testing.h"
 
@@ -104,6 +106,107 @@ TEST_F(LongWork, WorkThatEndsBeforeItsMomentShowsNoProgress) {
     window_.按钮_生成VCF->click();
     EXPECT_FALSE(seen);
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"生成VCF代码成功！"});
+}
+
+// The progress box's count of what is done ("已完成 1234" or "已完成 1234 / 5000"), 0 when it shows none.
+std::size_t doneIn(const std::string& label) {
+    const std::string mark = "已完成 ";
+    const std::size_t at = label.find(mark);
+    return at == std::string::npos ? 0 : std::stoull(label.substr(at + mark.size()));
+}
+
+// Presses 取消 on the first progress box whose text holds `what` and counts something done: the
+// conversions count rows and records as they go, not only once they finish.
+class CancelWhenCounting {
+  public:
+    explicit CancelWhenCounting(std::string what) : what_(std::move(what)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QProgressDialog* box = progressBox();
+            if (!box || !label_.empty()) return;
+            const std::string label = box->labelText().toStdString();
+            if (label.find(what_) == std::string::npos || doneIn(label) == 0) return;
+            label_ = label;
+            box->findChild<QPushButton*>()->click();
+        });
+        timer_.start(5);
+    }
+    const std::string& label() const { return label_; }
+
+  private:
+    std::string what_;
+    std::string label_;
+    QTimer timer_;
+};
+
+constexpr std::size_t kManyContacts = 200'000;
+
+std::string manyVcfRecords() {
+    std::string vcf;
+    for (std::size_t i = 0; i < kManyContacts; ++i)
+        vcf += "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;N" + std::to_string(i) +
+               ";;;\r\nTEL;CELL:" + std::to_string(13800000000LL + i) + "\r\nEND:VCARD\r\n";
+    return vcf;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// 取消 while CSV转VCF reads the rows: the code box keeps its text and nothing is told.
+TEST_F(LongWork, CancellingCsvToVcfWhileItReadsKeepsTheCodeBox) {
+    std::string csv = "Name, Phone Number\r\n";
+    for (std::size_t i = 0; i < kManyContacts; ++i)
+        csv += "N" + std::to_string(i) + "," + std::to_string(13800000000LL + i) + "\r\n";
+    const fs::path source = folder_ / "many.csv";
+    ASSERT_TRUE(file_io::writeFileAtomically(source, csv));
+    window_.编辑框_vcf代码区->setText("the code of before");
+    ui::testing::clearShownDialogs();
+
+    CancelWhenCounting user("正在转换CSV文件");
+    window_.openFiles({source});
+
+    EXPECT_GT(doneIn(user.label()), 0u) << user.label();
+    EXPECT_LT(doneIn(user.label()), kManyContacts) << "stopped while the rows were read";
+    EXPECT_EQ(window_.编辑框_vcf代码区->text(), "the code of before");
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(progressBox(), nullptr);
+}
+
+// VCF转CSV reads and saves off the window's thread. 取消 while the records are read asks nothing;
+// 取消 while the file is made leaves the file that was there, and no temporary file beside it.
+TEST_F(LongWork, CancellingVcfToCsvLeavesEveryFileAsItWas) {
+    const fs::path source = folder_ / "many.vcf";
+    ASSERT_TRUE(file_io::writeFileAtomically(source, manyVcfRecords()));
+    const fs::path target = folder_ / "many.csv";
+    ASSERT_TRUE(file_io::writeFileAtomically(target, "the file of before"));
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> dialogs;
+    };
+    const Case cases[] = {
+        {"正在读取VCF文件", {"file dialog"}},
+        {"正在转换VCF文件", {"file dialog", "file dialog"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::testing::scriptDialogs();  // a file queued for a dialog never shown goes too
+        ui::testing::setNextFile(source);
+        ui::testing::setNextFile(target);
+        CancelWhenCounting user(c.what);
+        window_.按钮_VCF转CSV->click();
+
+        EXPECT_GT(doneIn(user.label()), 0u) << user.label();
+        EXPECT_LT(doneIn(user.label()), kManyContacts) << user.label();
+        EXPECT_EQ(shownTexts(), c.dialogs);
+        EXPECT_EQ(file_io::readFile(target).value_or(""), "the file of before");
+        EXPECT_EQ(filesIn(folder_), (std::vector<std::string>{"many.csv", "many.vcf"}));
+        EXPECT_EQ(progressBox(), nullptr);
+    }
 }
 
 // A pipe would keep the reading thread waiting for a writer forever, and a file past 1 GiB is no

@@ -2,10 +2,12 @@
 // the size remembered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "app/settings.h"
 #include "app/split_export.h"
 #include "app/window_fixture.h"
@@ -93,6 +95,49 @@ TEST_F(SplitExport, TheSaveDialogOffersItOffAndWritesWholeNumberedFiles) {
     window.按钮_导出VCF->click();
     EXPECT_EQ(ui::testing::shownDialogs()[0].split.perFile, 2);
     EXPECT_FALSE(ui::testing::shownDialogs()[0].split.on);
+}
+
+// Once the new parts are in place, the parts of an earlier, longer export past the new last one go,
+// as the batch converter's split does; files that are no part (another number form, a folder, the
+// unsplit file) stay.
+TEST_F(SplitExport, OlderPartsPastTheNewLastOneAreRemoved) {
+    for (const char* name :
+         {"list-001.vcf", "list-003.vcf", "list-004.vcf", "list-0005.vcf", "list-x.vcf", "list.vcf"})
+        ASSERT_TRUE(file_io::writeFileAtomically(folder_ / name, "older"));
+    fs::create_directory(folder_ / "list-006.vcf");
+    MainWindow window;
+    window.编辑框_vcf代码区->setText(record(0) + record(1) + record(2));
+    ui::testing::setNextFile(folder_ / "list.vcf");
+    ui::testing::setNextSplit({.on = true, .perFile = 2});
+    window.按钮_导出VCF->click();
+
+    ASSERT_EQ(ui::testing::shownDialogs().size(), 2u);
+    EXPECT_EQ(codepage::gbkToUtf8(ui::testing::shownDialogs()[1].text), "保存成功！\n共 2 个文件");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"list-0005.vcf", "list-001.vcf", "list-002.vcf",
+                                               "list-006.vcf", "list-x.vcf", "list.vcf"}));
+    EXPECT_EQ(file_io::readFile(folder_ / "list-001.vcf").value_or(""), record(0) + record(1));
+    EXPECT_EQ(file_io::readFile(folder_ / "list-002.vcf").value_or(""), record(2));
+    EXPECT_EQ(file_io::readFile(folder_ / "list.vcf").value_or(""), "older");
+}
+
+// Older parts that could not be removed are named after the count, so the user knows the folder
+// holds more than this export.
+TEST(SplitSavedDetail, NamesTheOlderPartsLeft) {
+    const struct {
+        std::vector<fs::path> left;
+        std::string detail;
+    } cases[] = {
+        {{}, "共 3 个文件"},
+        {{"/d/l-004.vcf"}, "共 3 个文件\n之前导出的 l-004.vcf 未能删除"},
+        {{"/d/l-007.vcf", "/d/l-005.vcf", "/d/l-004.vcf"},
+         "共 3 个文件\n之前导出的 l-004.vcf 至 l-007.vcf 共 3 个文件未能删除"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(codepage::gbkToUtf8(splitSavedDetail(3, c.left)), c.detail);
 }
 
 TEST_F(SplitExport, AFailedPartLeavesNoneOfTheNewFiles) {

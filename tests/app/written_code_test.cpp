@@ -40,9 +40,10 @@ std::vector<std::string> shownTexts() {
 
 const std::vector<Contact> kContacts = {{gbk("张三"), "13800000001"}, {gbk("𠮷田;x"), "13800000002"}};
 
-// The code box's text for the records of kContacts written for `target`.
+// The code box's text (code page 936) for the records of kContacts written for `target`.
 std::string codeFor(VcardTarget target) {
-    return codeBoxText(formatVcfCode(kContacts, target), target);
+    const std::string records = formatVcfCode(kContacts, target);
+    return writesUtf8(target) ? codepage::utf8ToGbk(records) : records;
 }
 
 class WrittenCode : public testing::ScratchWindowTest {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -196,6 +197,44 @@ TEST(CsvConversion, FailsWhenThereIsNothingToConvert) {
     EXPECT_FALSE(fromNoRecord.succeeded());
     EXPECT_EQ(fromNoRecord.text, "");
     EXPECT_EQ(fromNoRecord.problems, (std::vector<ReadProblem>{{1, Kind::OutsideRecord}}));
+}
+
+// Both conversions count each contact as it is converted, and stop where they are told to: the
+// reader is left at once, and nothing of what was converted is kept.
+TEST(CsvConversion, CountsEachContactAndStopsWhenTold) {
+    const std::string vcf = quenlo::convertCsvToVcf(quenlo::kSampleCsvText).text;
+    using Convert = std::function<quenlo::Conversion(const quenlo::ConversionProgress&)>;
+    const struct {
+        const char* name;
+        Convert convert;
+    } conversions[] = {
+        {"csv to vcf",
+         [](const quenlo::ConversionProgress& p) {
+             return quenlo::convertCsvToVcf(quenlo::kSampleCsvText, quenlo::VcardTarget::Vcard21, {}, p);
+         }},
+        {"vcf to csv", [&](const quenlo::ConversionProgress& p) { return quenlo::convertVcfToCsv(vcf, p); }},
+    };
+    for (const auto& c : conversions) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> counts;
+        const auto whole = c.convert([&](std::size_t done) {
+            counts.push_back(done);
+            return true;
+        });
+        EXPECT_EQ(whole.contacts, 17u);
+        ASSERT_EQ(counts.size(), 17u);
+        EXPECT_EQ(counts.front(), 1u);
+        EXPECT_EQ(counts.back(), 17u);
+
+        std::size_t calls = 0;
+        const auto stopped = c.convert([&](std::size_t done) {
+            ++calls;
+            return done < 5;
+        });
+        EXPECT_EQ(calls, 5u) << "no contact read after the stop";
+        EXPECT_FALSE(stopped.succeeded());
+        EXPECT_EQ(stopped.text, "");
+    }
 }
 
 class SampleFile : public ::testing::Test {

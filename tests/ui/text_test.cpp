@@ -31,6 +31,9 @@ TEST(BoxText, LineEndsBecomeCrLfOnTheWayOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(fromBoxText(toBoxText(gbk(c.in))), gbk(c.out));
+        // UTF-8 text goes in and out without the code page, and the box holds the same characters.
+        EXPECT_EQ(utf8FromBoxText(utf8ToBoxText(c.in)), c.out);
+        EXPECT_EQ(utf8ToBoxText(c.in), toBoxText(gbk(c.in)));
     }
 }
 
