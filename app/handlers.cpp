@@ -147,7 +147,6 @@ void MainWindow::onExportVcfClicked() {
     const auto file = 通用对话框1->ask(ui::FileDialogMode::Save, vcfFilter());
     if (!file) return;
     settings::setSplitSize(split.perFile);
-    const VcardTarget target = exportTarget();
     std::error_code error;
     std::size_t files = 1;
     bool inPlace = false;  // once the new files are in place, 取消 comes too late to take them back
@@ -170,7 +169,7 @@ void MainWindow::onExportVcfClicked() {
                     return;
                 }
                 inPlace = true;
-                int ignored = 0;
+                std::error_code ignored;
                 static_cast<void>(split_parts::removeOlderParts(*file, files, &ignored, &olderLeft));
                 return;
             }
