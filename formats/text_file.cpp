@@ -61,7 +61,9 @@ std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* prob
     if (const Utf16Mark* utf16 = utf16MarkOf(bytes)) {
         std::size_t invalid = 0;
         std::string gbk;
-        codepage::convertCharset(bytes.substr(utf16->mark.size()), utf16->charset, "GBK", gbk, &invalid);
+        // Both UTF-16 charsets are always known, so the conversion cannot be refused.
+        [[maybe_unused]] const bool known =
+            codepage::convertCharset(bytes.substr(utf16->mark.size()), utf16->charset, "GBK", gbk, &invalid);
         if (invalid > 0 && problems) reportReplacedLines(gbk, *problems);
         return gbk;
     }

@@ -33,8 +33,9 @@ bool readsCleanly(std::string_view gbk);
 // Converts between any two character sets that iconv knows by name ("UTF-8", "GBK", "Big5", ...).
 // "GBK", "GB2312", "CP936" and "GB18030" all mean the system's code page, with the rules above.
 // Returns false, leaving `out` untouched, when either name is unknown.
-bool convertCharset(std::string_view bytes, std::string_view fromCharset, std::string_view toCharset,
-                    std::string& out, std::size_t* invalid = nullptr);
+[[nodiscard]] bool convertCharset(std::string_view bytes, std::string_view fromCharset,
+                                  std::string_view toCharset, std::string& out,
+                                  std::size_t* invalid = nullptr);
 
 namespace testing {
 // Bytes of output room the converters have made so far, zero-filled, in this process: a measure

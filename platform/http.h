@@ -35,7 +35,7 @@ class Session {
   public:
     // `proxyList` holds entries separated by blanks or semicolons: "http=host:port" for http URLs,
     // "https=host:port" for https URLs, or "host:port" for both. Empty: direct connections.
-    static std::unique_ptr<Session> open(std::string_view proxyList = {});
+    [[nodiscard]] static std::unique_ptr<Session> open(std::string_view proxyList = {});
 
     // The proxy for URLs of `scheme`, empty for none.
     std::string proxyFor(std::string_view scheme) const;
@@ -47,7 +47,7 @@ class Session {
 
 class Connection {
   public:
-    static std::unique_ptr<Connection> open(const Session& session, const UrlParts& url);
+    [[nodiscard]] static std::unique_ptr<Connection> open(const Session& session, const UrlParts& url);
 
   private:
     friend class Request;
@@ -71,8 +71,8 @@ struct Timeouts {
 class Request {
   public:
     // `method` is "GET", "POST", "HEAD" or "PUT"; `pathAndQuery` replaces the connection URL's.
-    static std::unique_ptr<Request> open(const Connection& connection, std::string_view method,
-                                         std::string_view pathAndQuery);
+    [[nodiscard]] static std::unique_ptr<Request> open(const Connection& connection, std::string_view method,
+                                                       std::string_view pathAndQuery);
     ~Request();
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;

@@ -7,7 +7,8 @@ A file that passed is remembered by a hash of its preprocessed text, the compile
 checks, so a second run looks only at what changed, headers included. Exits 1 on any finding.
 
 With --since, only the sources changed since the commit REV (committed or not) are checked, and
-those that include a changed header; a change to the checks themselves still checks everything.
+for each changed header one source that includes it; a change to the checks themselves still
+checks everything.
 A cold run over the whole tree takes a quarter of an hour on two cores, too long for every test
 run; the files a change touches take a minute or two.
 """
@@ -86,18 +87,32 @@ def quoted_includes(path, cache):
     return cache[path]
 
 
-def touched(source, changed, cache):
-    """Whether `source` or anything it includes, however deep, is among `changed`."""
+def included(source, cache):
+    """`source` and every tree file it includes, however deep."""
     seen, todo = set(), [source]
     while todo:
         path = todo.pop()
-        if path in seen:
-            continue
-        seen.add(path)
-        if path in changed:
-            return True
-        todo.extend(quoted_includes(path, cache))
-    return False
+        if path not in seen:
+            seen.add(path)
+            todo.extend(quoted_includes(path, cache))
+    return seen
+
+
+def to_check(entries, changed):
+    """The changed sources, and for each changed header one source that includes it: a finding in
+    a header is reported through whichever source brings it in."""
+    cache = {}
+    relative = [os.path.relpath(os.path.join(e["directory"], e["file"]), ROOT) for e in entries]
+    chosen = [i for i, path in enumerate(relative) if path in changed]
+    covered = set()
+    for i in chosen:
+        covered |= included(relative[i], cache)
+    for i, path in enumerate(relative):
+        reach = included(path, cache)
+        if i not in chosen and (reach & changed) - covered:
+            chosen.append(i)
+            covered |= reach
+    return [entries[i] for i in sorted(chosen)]
 
 
 def main():
@@ -120,10 +135,8 @@ def main():
     if since is not None:
         changed = changed_since(since)
         if CHECKS_FILE not in changed:
-            cache = {}
-            entries = [e for e in entries
-                       if touched(os.path.relpath(os.path.join(e["directory"], e["file"]), ROOT), changed, cache)]
-        print(f"clang-tidy: {len(entries)} files changed since {since} or including a changed header")
+            entries = to_check(entries, changed)
+        print(f"clang-tidy: {len(entries)} files changed since {since} or bringing in a changed header")
     passed_dir = os.path.join(build, "tidy-passed")
     os.makedirs(passed_dir, exist_ok=True)
 

@@ -20,7 +20,7 @@ namespace quenlo::ui::detail {
 
 // A box text this long takes Qt a noticeable time to lay into a document (about two seconds for
 // 100,000 generated records), so it is built on a worker thread instead of the window's.
-inline constexpr std::size_t kBackgroundFillBytes = 512 * 1024;
+inline constexpr std::size_t kBackgroundFillBytes = std::size_t{512} << 10;
 
 // What a box's document carries besides its text, taken on the window's thread.
 struct DocumentLook {

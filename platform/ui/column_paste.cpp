@@ -121,7 +121,7 @@ class LinkedPaste : public QObject {
 
 }  // namespace
 
-void pasteIntoBoth(EditBox& first, EditBox& second, PasteSplit split) {
+void pasteIntoBoth(EditBox& first, EditBox& second, const PasteSplit& split) {
     auto* firstBox = dynamic_cast<detail::PlainTextBoxWidget*>(first.widget());
     auto* secondBox = dynamic_cast<detail::PlainTextBoxWidget*>(second.widget());
     if (!firstBox || !secondBox) return;  // single-line boxes take no columns

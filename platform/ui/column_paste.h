@@ -20,6 +20,6 @@ using PasteSplit = std::function<std::optional<std::pair<std::string, std::strin
 // cursor, the other box at its end, each part starting on a line of its own when the box's text
 // ends there. The two insertions are one step: undo in either box takes back both, and redo puts
 // back both, until another edit of either box.
-void pasteIntoBoth(EditBox& first, EditBox& second, PasteSplit split);
+void pasteIntoBoth(EditBox& first, EditBox& second, const PasteSplit& split);
 
 }  // namespace quenlo::ui

@@ -237,8 +237,8 @@ void FileDialog::offerSplit(Split& split) {
     split_ = &split;
 }
 
-void FileDialog::suggestName(std::filesystem::path name) {
-    suggestedName_ = std::move(name).filename();
+void FileDialog::suggestName(const std::filesystem::path& name) {
+    suggestedName_ = name.filename();
 }
 
 void FileDialog::setFolder(std::filesystem::path folder) {

@@ -322,7 +322,7 @@ class FileDialog : public Control {
     void offerSplit(Split& split);
 
     // The name the next dialog offers, such as "通讯录.vcf"; a file name, not a path.
-    void suggestName(std::filesystem::path name);
+    void suggestName(const std::filesystem::path& name);
     // Where the next dialog opens: the folder of the file last chosen, or of a file the user opened
     // otherwise (passed on the command line, dropped). Empty before either: the working folder.
     const std::filesystem::path& folder() const { return folder_; }
