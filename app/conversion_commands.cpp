@@ -50,7 +50,7 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
     // A cancelled preview leaves everything as it was.
     const std::optional<ColumnChoice> columns = chooseColumns(*csv);
     if (!columns) return;
-    const ui::TextPreparer preparer(*编辑框_vcf代码区);
+    const ui::TextPreparer preparer(*编辑框_vcf代码区, kRecordEnd);
     Conversion conversion;
     ui::PreparedText code;
     const auto end = runConversion(textOf(Text::ConvertingCsvFile), error, [&](ui::WorkProgress& progress) {
@@ -60,7 +60,7 @@ void MainWindow::convertCsvFileToVcf(const std::filesystem::path& source) {
             return !progress.cancelled();
         });
         if (conversion.succeeded() && !progress.cancelled())
-            code = preparedCode(preparer, conversion.text, target);
+            code = preparedCode(preparer, std::move(conversion.text), target);
     });
     if (end == ui::WorkEnd::Cancelled) return;
     if (!conversion.succeeded()) {

@@ -35,13 +35,13 @@ std::span<const ExportTargetChoice> exportTargetChoices() {
 // Each character is converted once between UTF-8 and the box's own Unicode, so the round trip
 // records -> box -> file gives the records' bytes back unchanged, characters the code page lacks
 // included.
-ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string_view records,
-                              VcardTarget target) {
-    return writesUtf8(target) ? preparer.prepareUtf8(records) : preparer.prepare(records);
+ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string records, VcardTarget target) {
+    return writesUtf8(target) ? preparer.prepareUtf8(std::move(records))
+                              : preparer.prepare(std::move(records));
 }
 
-std::string exportBytes(const ui::EditBox& codeBox, VcardTarget target) {
-    return writesUtf8(target) ? codeBox.textUtf8() : codeBox.text();
+std::string exportBytes(const ui::TextSnapshot& codeBox, VcardTarget target) {
+    return writesUtf8(target) ? codeBox.utf8() : codeBox.gbk();
 }
 
 // The list starts at the target chosen last time.
@@ -83,13 +83,13 @@ void MainWindow::onExportTargetChanged() {
 
 // Read and written again off the window's thread; 取消 leaves the records and the list as they were.
 bool MainWindow::rerenderVcfCode(VcardTarget from, VcardTarget to) {
-    const std::string code = exportBytes(*编辑框_vcf代码区, from);
-    const ui::TextPreparer preparer(*编辑框_vcf代码区);
+    const ui::TextSnapshot code(*编辑框_vcf代码区);
+    const ui::TextPreparer preparer(*编辑框_vcf代码区, kRecordEnd);
     ui::PreparedText rendered;
     bool anyRecord = false;
     const ui::WorkEnd end =
         ui::runInBackground(window_, textOf(Text::RegeneratingVcfCode), [&](ui::WorkProgress& progress) {
-            const ReadResult records = parseVcfCode(code);
+            const ReadResult records = parseVcfCode(exportBytes(code, from));
             anyRecord = !records.contacts.empty();
             if (!anyRecord || progress.cancelled()) return;
             rendered = preparedCode(preparer, formatVcfCode(records.contacts, to), to);

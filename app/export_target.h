@@ -20,11 +20,14 @@ struct ExportTargetChoice {
 // The choices in the order of the list, the default first.
 std::span<const ExportTargetChoice> exportTargetChoices();
 
-// Records written for `target`, laid out for the code box: UTF-8 records go into the box as they
-// are, never through the code page.
-ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string_view records, VcardTarget target);
+// The last line of a record: the code box keeps each record's lines together (see TextPreparer).
+inline constexpr std::string_view kRecordEnd = "END:VCARD";
+
+// Records written for `target`, laid out for the code box by a preparer made with kRecordEnd: UTF-8
+// records go into the box as they are, never through the code page.
+ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string records, VcardTarget target);
 
 // The bytes an export writes for the code box's text: a UTF-8 target's come out of the box as UTF-8.
-std::string exportBytes(const ui::EditBox& codeBox, VcardTarget target);
+std::string exportBytes(const ui::TextSnapshot& codeBox, VcardTarget target);
 
 }  // namespace quenlo::app

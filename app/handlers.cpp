@@ -105,7 +105,7 @@ void MainWindow::onGenerateVcfClicked() {
     Generation generation;
     std::vector<RowToCheck> rows;
     ui::PreparedText code;
-    const ui::TextPreparer preparer(*编辑框_vcf代码区);
+    const ui::TextPreparer preparer(*编辑框_vcf代码区, kRecordEnd);
     const ui::WorkEnd end =
         ui::runInBackground(window_, textOf(Text::GeneratingVcfCode), [&](ui::WorkProgress& progress) {
             generation = generateVcfCode(names, numbers, target, [&](std::size_t done, std::size_t total) {
@@ -114,7 +114,7 @@ void MainWindow::onGenerateVcfClicked() {
             });
             if (generation.refusal || progress.cancelled()) return;
             rows = rowsToCheck(names, numbers);
-            code = preparedCode(preparer, generation.vcfCode, target);
+            code = preparedCode(preparer, std::move(generation.vcfCode), target);
         });
     if (end == ui::WorkEnd::Cancelled) return;
     if (generation.refusal == Message::CountsMustMatch) {
@@ -135,9 +135,23 @@ void MainWindow::onGenerateVcfClicked() {
 // The file is written off the window's thread; 取消 before it is renamed into place leaves the old
 // file as it was.
 void MainWindow::onExportVcfClicked() {
+    if (编辑框_vcf代码区->isEmpty()) {
+        tell(window_, Message::GenerateVcfCodeFirst);
+        return;
+    }
+    // A copy of the box's text is all the window's thread spends; its conversion and the check
+    // for blank lines only run off it.
     const VcardTarget target = exportTarget();
-    const std::string bytes = exportBytes(*编辑框_vcf代码区, target);
-    if (countEntries(bytes) == 0) {
+    const ui::TextSnapshot code(*编辑框_vcf代码区);
+    std::string bytes;
+    bool anyRecord = false;
+    const ui::WorkEnd read =
+        ui::runInBackground(window_, textOf(Text::ExportingVcfFile), [&](ui::WorkProgress&) {
+            bytes = exportBytes(code, target);
+            anyRecord = countEntries(bytes) > 0;
+        });
+    if (read == ui::WorkEnd::Cancelled) return;
+    if (!anyRecord) {
         tell(window_, Message::GenerateVcfCodeFirst);
         return;
     }
@@ -198,14 +212,23 @@ void MainWindow::onRemoveDuplicateNumbersClicked() {
         return;
     }
     const std::string nameText = 编辑框_姓名->text();
-    WithoutRepeats result;
+    // The new texts and the steps that undo them are made off the window's thread too; putting them
+    // in place is then a swap of documents.
+    const ui::TextPreparer numbersBox = ui::TextPreparer::withCurrentText(*编辑框_手机号);
+    const ui::TextPreparer namesBox = ui::TextPreparer::withCurrentText(*编辑框_姓名);
+    std::vector<ui::PreparedBoxText> changes;
+    changes.push_back({编辑框_手机号, {}});
+    changes.push_back({编辑框_姓名, {}});
     const ui::WorkEnd end =
-        ui::runInBackground(window_, textOf(Text::RemovingRepeats),
-                            [&](ui::WorkProgress&) { result = removeRepeatedNumbers(nameText, numberText); });
+        ui::runInBackground(window_, textOf(Text::RemovingRepeats), [&](ui::WorkProgress& progress) {
+            WithoutRepeats result = removeRepeatedNumbers(nameText, numberText);
+            if (progress.cancelled()) return;
+            changes[0].text = numbersBox.prepareReplacement(std::move(result.numberText));
+            if (result.nameText && !progress.cancelled())
+                changes[1].text = namesBox.prepareReplacement(std::move(*result.nameText));
+        });
     if (end == ui::WorkEnd::Cancelled) return;
-    std::vector<ui::BoxText> changes{{编辑框_手机号, result.numberText}};
-    if (result.nameText) changes.push_back({编辑框_姓名, *result.nameText});
-    ui::replaceTextsAsOneEdit(changes);
+    ui::putReplacementsInPlace(changes);
     tell(window_, Message::RepeatsRemoved);
 }
 
@@ -216,12 +239,16 @@ void MainWindow::onUseRandomNamesClicked() {
         return;
     }
     if (tell(window_, Message::ReplaceNamesQuestion) != ui::MessageAnswer::Yes) return;
-    std::string names;
-    const ui::WorkEnd end = ui::runInBackground(
-        window_, textOf(Text::GeneratingRandomNames),
-        [&](ui::WorkProgress&) { names = joinEntries(randomNames(numbers, std::random_device{}())); });
+    const ui::TextPreparer namesBox = ui::TextPreparer::withCurrentText(*编辑框_姓名);
+    std::vector<ui::PreparedBoxText> changes;
+    changes.push_back({编辑框_姓名, {}});
+    const ui::WorkEnd end =
+        ui::runInBackground(window_, textOf(Text::GeneratingRandomNames), [&](ui::WorkProgress& progress) {
+            std::string names = joinEntries(randomNames(numbers, std::random_device{}()));
+            if (!progress.cancelled()) changes[0].text = namesBox.prepareReplacement(std::move(names));
+        });
     if (end == ui::WorkEnd::Cancelled) return;
-    ui::replaceTextsAsOneEdit(std::vector<ui::BoxText>{{编辑框_姓名, names}});
+    ui::putReplacementsInPlace(changes);
 }
 
 // The commands that take text away or rewrite it are one step for Ctrl+Z, in every box they touch.

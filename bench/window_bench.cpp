@@ -2,6 +2,7 @@
 // the numbers, and one typed character in a box that already holds them all (the live count runs on
 // every change). Runs offscreen, with dialogs answered from a script.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -380,6 +381,43 @@ BENCHMARK(BM_Command)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(5);
+
+// The most memory the process has held so far, in MiB.
+double peakMiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A CSV file of a million rows opened in the window: read, converted and shown in the code box.
+// The peak memory is the process's, so this runs alone (--benchmark_filter=ShowMillionRows).
+void BM_ShowMillionRows(benchmark::State& state) {
+    BenchFolder folder;
+    const std::filesystem::path csv = folder.path() / "million.csv";
+    {
+        const Lists made = makeLists(1'000'000);
+        std::string text = "Name, Phone Number\r\n";
+        quenlo::EntryCursor names(made.names), numbers(made.numbers);
+        std::string_view name, number;
+        while (names.next(name) && numbers.next(number))
+            text.append(name).append(",").append(number).append("\r\n");
+        if (!quenlo::file_io::writeFileAtomically(csv, text)) std::abort();
+    }
+    auto window = shownWindow();
+    const double before = peakMiB();
+    double longest = 0;
+    for (auto _ : state) {
+        StallMeter stall;
+        window->openFiles({csv});
+        QApplication::processEvents();
+        longest = std::max(longest, stall.longestMilliseconds());
+    }
+    reportStall(state, longest);
+    state.counters["peak_MiB"] = peakMiB();
+    state.counters["growth_MiB"] = peakMiB() - before;
+    state.counters["code_MB"] = static_cast<double>(window->编辑框_vcf代码区->text().size()) / 1e6;
+}
+BENCHMARK(BM_ShowMillionRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

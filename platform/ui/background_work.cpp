@@ -8,9 +8,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
+#include <string>
 
-#include "platform/codepage.h"
 #include "platform/ui/box_document.h"
 #include "platform/ui/text.h"
 
@@ -102,31 +103,99 @@ PreparedText& PreparedText::operator=(PreparedText&&) noexcept = default;
 struct TextPreparer::Look {
     detail::DocumentLook document;
     QThread* owner;
+    std::u16string blockEnd;
+    QString current;  // for replacements only
 };
 
-TextPreparer::TextPreparer(const EditBox& box) {
+TextPreparer::TextPreparer(const EditBox& box, std::string_view blockEnd) {
     auto* edit = qobject_cast<QPlainTextEdit*>(box.widget());
-    look_ = std::make_unique<Look>(Look{detail::DocumentLook(*edit->document()), edit->thread()});
+    look_ = std::make_unique<Look>(Look{detail::DocumentLook(*edit->document()),
+                                        edit->thread(),
+                                        std::u16string(blockEnd.begin(), blockEnd.end()),
+                                        {}});
+}
+
+TextPreparer TextPreparer::withCurrentText(const EditBox& box) {
+    TextPreparer preparer(box);
+    preparer.look_->current = qobject_cast<QPlainTextEdit*>(box.widget())->document()->toRawText();
+    return preparer;
 }
 
 TextPreparer::~TextPreparer() = default;
+TextPreparer::TextPreparer(TextPreparer&&) noexcept = default;
+TextPreparer& TextPreparer::operator=(TextPreparer&&) noexcept = default;
 
-PreparedText TextPreparer::prepare(std::string_view gbk) const {
+namespace {
+
+// Turns `text`'s line breaks into line separators within a paragraph, except after a line that
+// reads `blockEnd`: a paragraph per block instead of one per line.
+void keepBlocksTogether(QString& text, std::u16string_view blockEnd) {
+    if (blockEnd.empty()) return;
+    char16_t* chars = reinterpret_cast<char16_t*>(text.data());
+    const auto size = static_cast<std::size_t>(text.size());
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (chars[i] != u'\n') continue;
+        const std::u16string_view line(chars + lineStart, i - lineStart);
+        const bool ends = line.size() == blockEnd.size() &&
+                          std::equal(line.begin(), line.end(), blockEnd.begin(), [](char16_t a, char16_t b) {
+                              const auto upper = [](char16_t c) {
+                                  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+                              };
+                              return upper(a) == upper(b);
+                          });
+        if (!ends) chars[i] = u'\u2028';
+        lineStart = i + 1;
+    }
+}
+
+}  // namespace
+
+PreparedText TextPreparer::prepare(std::string gbk) const {
+    QString text = text::toBoxText(gbk);
+    gbk = std::string();
+    keepBlocksTogether(text, look_->blockEnd);
     PreparedText prepared;
-    prepared.document_ = detail::makeDocument(look_->document, gbk, look_->owner);
+    prepared.document_ = detail::makeDocument(look_->document, std::move(text), look_->owner);
     return prepared;
 }
 
-PreparedText TextPreparer::prepareUtf8(std::string_view utf8) const {
+PreparedText TextPreparer::prepareUtf8(std::string utf8) const {
+    QString text = text::utf8ToBoxText(utf8);
+    utf8 = std::string();
+    keepBlocksTogether(text, look_->blockEnd);
     PreparedText prepared;
-    prepared.document_ = detail::makeDocument(look_->document, text::utf8ToBoxText(utf8), look_->owner);
+    prepared.document_ = detail::makeDocument(look_->document, std::move(text), look_->owner);
     return prepared;
 }
 
-std::string EditBox::textUtf8() const {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
-        return text::utf8FromBoxText(edit->document()->toRawText());
-    return codepage::gbkToUtf8(text());
+PreparedText TextPreparer::prepareReplacement(std::string gbk) const {
+    PreparedText prepared;
+    if (text::fromBoxText(look_->current) == gbk) return prepared;
+    QString text = text::toBoxText(gbk);
+    gbk = std::string();
+    prepared.document_ = detail::makeReplacement(look_->document, look_->current, text, look_->owner);
+    return prepared;
+}
+
+struct TextSnapshot::Text {
+    QString raw;
+};
+
+TextSnapshot::TextSnapshot(const EditBox& box) : text_(std::make_unique<Text>()) {
+    text_->raw = qobject_cast<QPlainTextEdit*>(box.widget())->document()->toRawText();
+}
+
+TextSnapshot::~TextSnapshot() = default;
+TextSnapshot::TextSnapshot(TextSnapshot&&) noexcept = default;
+TextSnapshot& TextSnapshot::operator=(TextSnapshot&&) noexcept = default;
+
+std::string TextSnapshot::gbk() const {
+    return text::fromBoxText(text_->raw);
+}
+
+std::string TextSnapshot::utf8() const {
+    return text::utf8FromBoxText(text_->raw);
 }
 
 void EditBox::setPreparedText(PreparedText text) {

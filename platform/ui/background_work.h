@@ -71,16 +71,49 @@ class PreparedText {
 // look is read.
 class TextPreparer {
   public:
-    explicit TextPreparer(const EditBox& box);
+    // With `blockEnd`, the lines of a text are kept together up to a line that reads `blockEnd`
+    // (ASCII, any case), such as the records of VCF code: one paragraph of the box per record, not
+    // per line, spares the box most of the memory and time a long text costs it. The text, its line
+    // breaks and what the box gives back are the same either way.
+    explicit TextPreparer(const EditBox& box, std::string_view blockEnd = {});
+    // Also keeps the box's text as it is now, for prepareReplacement.
+    static TextPreparer withCurrentText(const EditBox& box);
     ~TextPreparer();
-    PreparedText prepare(std::string_view gbk) const;
+    TextPreparer(TextPreparer&&) noexcept;
+    TextPreparer& operator=(TextPreparer&&) noexcept;
+
+    // The texts are taken by value and let go of as soon as they are in the document: a long text
+    // is not held twice over.
+    PreparedText prepare(std::string gbk) const;
     // A text that is UTF-8 already (the code of a UTF-8 target), without a detour through the code
     // page.
-    PreparedText prepareUtf8(std::string_view utf8) const;
+    PreparedText prepareUtf8(std::string utf8) const;
+    // The box's text as withCurrentText kept it, replaced by `gbk` as one step that Ctrl+Z undoes,
+    // so that putting it into the box costs no more than any prepared text (see
+    // putReplacementsInPlace). Empty when the box holds `gbk` already.
+    PreparedText prepareReplacement(std::string gbk) const;
 
   private:
+    TextPreparer() = default;
     struct Look;
     std::unique_ptr<Look> look_;
+};
+
+// A multi-line box's text as it stands, taken on the window's thread at the cost of a copy and read
+// from any thread, so that the conversion of a long text runs off the window's thread.
+class TextSnapshot {
+  public:
+    explicit TextSnapshot(const EditBox& box);
+    ~TextSnapshot();
+    TextSnapshot(TextSnapshot&&) noexcept;
+    TextSnapshot& operator=(TextSnapshot&&) noexcept;
+    // As EditBox::text() and EditBox::textUtf8() give it.
+    std::string gbk() const;
+    std::string utf8() const;
+
+  private:
+    struct Text;
+    std::unique_ptr<Text> text_;
 };
 
 namespace testing {

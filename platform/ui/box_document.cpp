@@ -7,6 +7,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
 
@@ -52,25 +53,56 @@ DocumentLook::DocumentLook(const QTextDocument& doc)
       option(doc.defaultTextOption()),
       undo(doc.isUndoRedoEnabled()) {}
 
-// Every block's layout is made here too: the box would otherwise create 600,000 of them on the
-// window's thread as it takes the document.
-std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, std::string_view gbk, QThread* owner) {
-    return makeDocument(look, text::toBoxText(gbk), owner);
-}
+namespace {
 
-std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, const QString& text, QThread* owner) {
+std::unique_ptr<QTextDocument> emptyDocument(const DocumentLook& look) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setUndoRedoEnabled(false);  // setting a text is not a step to undo
     doc->setDefaultFont(look.font);
     doc->setDocumentMargin(look.margin);
     doc->setDefaultTextOption(look.option);
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
-    doc->setPlainText(text);
+    return doc;
+}
+
+// Every block's layout is made here too: the box would otherwise create 600,000 of them on the
+// window's thread as it takes the document.
+std::unique_ptr<QTextDocument> finished(std::unique_ptr<QTextDocument> doc, const DocumentLook& look,
+                                        QThread* owner) {
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         block.layout();
     doc->setUndoRedoEnabled(look.undo);
     doc->moveToThread(owner);
     return doc;
+}
+
+}  // namespace
+
+std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, std::string_view gbk, QThread* owner) {
+    return makeDocument(look, text::toBoxText(gbk), owner);
+}
+
+std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, QString text, QThread* owner) {
+    auto doc = emptyDocument(look);
+    doc->setPlainText(text);
+    text = QString();
+    return finished(std::move(doc), look, owner);
+}
+
+std::unique_ptr<QTextDocument> makeReplacement(const DocumentLook& look, const QString& before,
+                                               const QString& after, QThread* owner) {
+    auto doc = emptyDocument(look);
+    doc->setPlainText(before);
+    doc->setUndoRedoEnabled(true);
+    QTextCursor cursor(doc.get());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    if (after.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(after);
+    cursor.endEditBlock();
+    return finished(std::move(doc), look, owner);
 }
 
 // The box's first document belongs to its text control, which deletes the document it replaces

@@ -35,8 +35,11 @@ struct DocumentLook {
 // A document with the box's look holding `gbk`, made on the calling thread and handed to `owner`'s
 // thread, every block laid out.
 std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, std::string_view gbk, QThread* owner);
-// The same for a box text already made (text::toBoxText and the like).
-std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, const QString& text, QThread* owner);
+// The same for a box text already made (text::toBoxText and the like), let go of once it is in.
+std::unique_ptr<QTextDocument> makeDocument(const DocumentLook& look, QString text, QThread* owner);
+// A document holding `before`, with the step that replaces it by `after` made and ready for undo.
+std::unique_ptr<QTextDocument> makeReplacement(const DocumentLook& look, const QString& before,
+                                               const QString& after, QThread* owner);
 
 // Puts a document made by makeDocument into the box in place of its own; a long document it
 // replaces is deleted on a worker thread while the window keeps painting.

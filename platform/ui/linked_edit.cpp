@@ -53,7 +53,13 @@ class LinkedStep : public QObject {
             members_[i].box->setTextCursor(cursor);
         }
         applying_ = false;
+        watch();
+    }
+
+    // Watches the boxes from the step their documents hold last.
+    void watch() {
         for (Member& m : members_) {
+            m.doc = m.box->document();
             m.done = historyOf(*m.box);
             m.textsSet = textsSetOf(*m.box);
             // A box raises the change before its history has moved when an undo puts removed text
@@ -130,6 +136,20 @@ class LinkedStep : public QObject {
 };
 
 }  // namespace
+
+void putReplacementsInPlace(std::span<PreparedBoxText> changes) {
+    std::vector<QPlainTextEdit*> boxes;
+    for (PreparedBoxText& change : changes) {
+        if (change.text.empty()) continue;
+        auto* box = qobject_cast<QPlainTextEdit*>(change.box->widget());
+        if (!box) continue;
+        change.box->setPreparedText(std::move(change.text));
+        box->moveCursor(QTextCursor::End);
+        boxes.push_back(box);
+    }
+    if (boxes.empty()) return;
+    (new LinkedStep(std::move(boxes)))->watch();
+}
 
 void replaceTextsAsOneEdit(std::span<const BoxText> changes) {
     std::vector<QPlainTextEdit*> boxes;

@@ -184,9 +184,6 @@ class EditBox : public VisibleControl {
     // Puts a text laid out off the window's thread (background_work.h) into the box at once, as
     // setText would put it there.
     void setPreparedText(PreparedText text);
-    // The text as UTF-8, for the code of a UTF-8 target: the same characters as text(), never
-    // through the code page.
-    std::string textUtf8() const;
     // Whether the box holds no character at all; costs nothing however long its text.
     bool isEmpty() const;
     // Raised after every change of the text, typed, pasted or set by setText.
