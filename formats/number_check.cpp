@@ -264,6 +264,10 @@ bool isValidNumber(const std::string& digits) {
 }  // namespace
 
 NumberFault numberDamage(std::string_view number) {
+    // Digits alone, as nearly every number of a long list is written, can only be damaged by
+    // being longer than a spreadsheet keeps.
+    if (number.size() <= kSpreadsheetDigits && std::all_of(number.begin(), number.end(), isDigit))
+        return NumberFault::None;
     return damageOf(ascii::trimBlanks(asciiForms(number)));
 }
 

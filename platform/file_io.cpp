@@ -393,7 +393,14 @@ void ReplacementFile::discard() {
 bool ReplacementFile::write(std::string_view bytes) {
     if (!ok() || fd_ < 0) return false;
     std::error_code error;
-    return writeAll(fd_, bytes, error) || fail(error);
+    if (!writeAll(fd_, bytes, error)) return fail(error);
+    // The disk starts on what was written while the rest is being made, so that the flush in
+    // finish() waits for the last piece rather than for the whole file. Only a hint: finish()'s
+    // fsync is what says the file is safe, so a refusal here changes nothing.
+    [[maybe_unused]] const int started = ::sync_file_range(
+        fd_, static_cast<off_t>(written_), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    written_ += bytes.size();
+    return true;
 }
 
 bool ReplacementFile::finish() {

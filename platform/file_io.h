@@ -129,7 +129,8 @@ class ReplacementFile {
     std::filesystem::path target_;
     std::string temporary_;
     int fd_ = -1;
-    int slot_ = -1;  // where the signal handler finds the temporary name
+    std::size_t written_ = 0;  // bytes written so far
+    int slot_ = -1;            // where the signal handler finds the temporary name
     std::error_code error_;
     bool existed_ = false;
     bool committed_ = false;
