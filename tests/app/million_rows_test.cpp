@@ -12,6 +12,7 @@
 
 #include "app/window_fixture.h"
 #include "formats/csv.h"
+#include "formats/file_conversion.h"
 #include "formats/vcard.h"
 #include "platform/file_io.h"
 #include "platform/ui/testing.h"
