@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/line_cursor.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 
@@ -77,9 +78,8 @@ bool decodeQuotedPrintable(std::string_view in, std::string& out) {
         while (j < in.size() && isBlank(in[j]))
             ++j;
         if (j == in.size()) break;  // a soft break at the very end
-        if (in[j] == '\r' || in[j] == '\n') {
-            if (in[j] == '\r' && j + 1 < in.size() && in[j + 1] == '\n') ++j;
-            i = j;
+        if (const std::size_t end = lineEndAt(in, j)) {
+            i = j + end - 1;
             continue;
         }
         *to++ = c;

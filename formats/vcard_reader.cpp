@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "formats/large_buffer.h"
+#include "formats/line_cursor.h"
 #include "formats/number_check.h"
 #include "formats/quoted_printable.h"
 #include "formats/vcard_lines.h"
@@ -116,8 +117,12 @@ void flattenLineEnds(std::string& text) {
     if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) return;
     std::size_t to = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        text[to++] = text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+        if (const std::size_t end = lineEndAt(text, i)) {
+            text[to++] = ' ';
+            i += end - 1;
+        } else {
+            text[to++] = text[i];
+        }
     }
     text.resize(to);
 }
@@ -320,9 +325,9 @@ class VcfReader {
         unescapeValue(utf8);
         std::string note;
         for (std::size_t i = 0; i < utf8.size(); ++i) {
-            if (utf8[i] == '\r') {
-                if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+            if (const std::size_t end = lineEndAt(utf8, i)) {
                 note += '\n';
+                i += end - 1;
             } else {
                 note += utf8[i];
             }
