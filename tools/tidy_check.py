@@ -9,8 +9,9 @@ checks, so a second run looks only at what changed, headers included. Exits 1 on
 With --since, only the sources changed since the commit REV (committed or not) are checked, and
 for each changed header one source that includes it; a change to the checks themselves still
 checks everything.
-A cold run over the whole tree takes a quarter of an hour on two cores, too long for every test
-run; the files a change touches take a minute or two.
+A cold run over the whole tree takes about ten minutes of two idle cores (each source brings in
+the toolkit's headers), too long for every test run; the files a change touches take a minute or
+two.
 """
 import concurrent.futures
 import hashlib

@@ -289,7 +289,7 @@ void EditBox::textChanged() {
 
 static QPixmap toPixmap(const Image& picture) {
     if (picture.isNull()) return {};
-    const QImage image(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
+    const QImage image(picture.rgba.data(), picture.width, picture.height, qsizetype{picture.width} * 4,
                        QImage::Format_RGBA8888);
     return QPixmap::fromImage(image.copy());
 }
@@ -409,7 +409,7 @@ void Window::build(std::span<const ControlSpec> table) {
                 if (row.kind == Kind::EditBox || row.kind == Kind::MultiLineEditBox) paintAsEditBox(w);
                 switch (row.kind) {
                     case Kind::GroupBox:
-                        control.reset(new GroupBox(row.name, row.kind, w));
+                        control = std::make_unique<GroupBox>(row.name, row.kind, w);
                         break;
                     case Kind::EditBox:
                     case Kind::MultiLineEditBox: {
@@ -426,7 +426,7 @@ void Window::build(std::span<const ControlSpec> table) {
                         break;
                     }
                     case Kind::PictureButton:
-                        control.reset(new PictureButton(row.name, row.kind, w));
+                        control = std::make_unique<PictureButton>(row.name, row.kind, w);
                         break;
                     case Kind::DropDownList: {
                         auto* list = new DropDownList(row.name, row.kind, w);
@@ -435,7 +435,7 @@ void Window::build(std::span<const ControlSpec> table) {
                         break;
                     }
                     default:
-                        control.reset(new Label(row.name, row.kind, w));
+                        control = std::make_unique<Label>(row.name, row.kind, w);
                         break;
                 }
                 static_cast<VisibleControl*>(control.get())->setText(row.caption);

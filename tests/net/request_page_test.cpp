@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Every exchange goes through here: a result is either a page or exactly one failure text.
-PageResult fetch(PageRequest request) {
+PageResult fetch(const PageRequest& request) {
     PageResult r = requestPage(request);
     if (r.failed()) {
         EXPECT_EQ(r.failure.category(), quenlo::net::requestFailureCategory());
@@ -39,7 +39,7 @@ PageResult fetch(const std::string& url) {
     return fetch(request);
 }
 
-LocalServer serving(Reply reply) {
+LocalServer serving(const Reply& reply) {
     return LocalServer([reply](const ReceivedRequest&) { return reply; });
 }
 
