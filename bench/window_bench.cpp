@@ -55,6 +55,16 @@ Lists makeLists(std::size_t contacts) {
     return l;
 }
 
+// The lists as a two-column contact file, as the sample file lays it out.
+std::string contactCsvOf(const Lists& made) {
+    std::string text = "Name, Phone Number\r\n";
+    quenlo::EntryCursor names(made.names), numbers(made.numbers);
+    std::string_view name, number;
+    while (names.next(name) && numbers.next(number))
+        text.append(name).append(",").append(number).append("\r\n");
+    return text;
+}
+
 const Lists& lists() {
     static const Lists made = makeLists(kContacts);
     return made;
@@ -300,12 +310,7 @@ void BM_Command(benchmark::State& state) {
         repeated = quenlo::joinEntries(numbers);
     }
     if (command == Command::CsvToVcf) {
-        std::string text = "Name, Phone Number\r\n";
-        quenlo::EntryCursor names(made.names), numbers(made.numbers);
-        std::string_view name, number;
-        while (names.next(name) && numbers.next(number))
-            text.append(name).append(",").append(number).append("\r\n");
-        if (!quenlo::file_io::writeFileAtomically(csv, text)) std::abort();
+        if (!quenlo::file_io::writeFileAtomically(csv, contactCsvOf(made))) std::abort();
     }
     if (command == Command::VcfToCsv &&
         !quenlo::file_io::writeFileAtomically(vcf, window->编辑框_vcf代码区->text()))
@@ -396,12 +401,7 @@ void BM_ShowMillionRows(benchmark::State& state) {
     const std::filesystem::path csv = folder.path() / "million.csv";
     {
         const Lists made = makeLists(1'000'000);
-        std::string text = "Name, Phone Number\r\n";
-        quenlo::EntryCursor names(made.names), numbers(made.numbers);
-        std::string_view name, number;
-        while (names.next(name) && numbers.next(number))
-            text.append(name).append(",").append(number).append("\r\n");
-        if (!quenlo::file_io::writeFileAtomically(csv, text)) std::abort();
+        if (!quenlo::file_io::writeFileAtomically(csv, contactCsvOf(made))) std::abort();
     }
     auto window = shownWindow();
     const double before = peakMiB();
