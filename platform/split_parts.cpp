@@ -54,6 +54,7 @@ std::vector<std::filesystem::path> olderParts(const std::filesystem::path& outpu
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::filesystem::path> names;
+    names.reserve(found.size());
     for (auto& [part, name] : found)
         names.push_back(std::move(name));
     return names;

@@ -34,7 +34,8 @@ std::string trim(const std::string& s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A build step: an exception ends it with its message, and the build stops there.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     if (argc != 3) {
         std::cerr << "usage: she_compile SOURCE.txt OUTPUT.she\n";
         return 2;

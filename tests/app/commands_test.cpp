@@ -143,7 +143,7 @@ class Commands : public ::testing::Test {
     std::string count() const { return window_.编辑框_号码数量->text(); }
 
     fs::path writeFile(const char* name, std::string_view bytes) {
-        const fs::path file = folder_ / name;
+        fs::path file = folder_ / name;
         EXPECT_TRUE(file_io::writeFileAtomically(file, bytes));
         return file;
     }
@@ -582,6 +582,7 @@ TEST_F(Commands, VcfToCsvReportsCardsWithoutANumberAfterSuccess) {
     EXPECT_EQ(shownDialogs(),
               (std::vector<std::string>{
                   "open VCF文件(*.vcf)|*.vcf", kSaveVcfToCsv, "提示: 转换成功！ [information]",
+                  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, on two lines
                   "提示: 有 1 行没有转换或号码有问题：\r\nCy：没有号码（第 13 行）\r\n\r\n"
                   "将把这些行另存为CSV文件，是否继续？ [warning, yes/no]",
                   "save CSV文件(*.csv)|*.csv", "提示: 保存失败！\n路径中有一项不是文件夹 [warning]"}));

@@ -51,6 +51,7 @@ TEST_F(ExportTarget, OffersTheThreeTargetsWithTheOriginalRecordFirst) {
     QComboBox* list = listOf(window);
     ASSERT_NE(list, nullptr);
     std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i)
         items.push_back(list->itemText(i).toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"通用/安卓 2.1", "安卓 无生日", "苹果 3.0"}));

@@ -29,7 +29,7 @@ std::unique_ptr<MainWindow> openWindow(const LocalServer& server) {
     return window;
 }
 
-LocalServer serving(std::string utf8Page) {
+LocalServer serving(const std::string& utf8Page) {
     return LocalServer([page = gbk(utf8Page)](const auto&) { return Reply::page(page); });
 }
 

@@ -45,7 +45,7 @@ class QuenloVcf : public ::testing::Test {
     const fs::path dir_ = scratch_.path();
 
     fs::path file(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
+        fs::path p = dir_ / name;
         EXPECT_TRUE(writeFileAtomically(p, bytes));
         return p;
     }

@@ -39,6 +39,7 @@ struct Expected {
 
 std::vector<Contact> inGbk(const std::vector<Expected>& contacts) {
     std::vector<Contact> out;
+    out.reserve(contacts.size());
     for (const auto& c : contacts)
         out.push_back({gbk(c.name), c.number});
     return out;

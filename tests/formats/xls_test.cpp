@@ -48,7 +48,7 @@ std::string xls(const std::string& records) {
 // Globals of one worksheet tab, with the XF records 0 (General), 1 (built-in date 14), 2 (a custom
 // date and time), 3 (built-in time 21); the sheet's records come from `cells`.
 std::string oneSheetBiff8(const std::string& sst, const std::vector<std::pair<unsigned, std::string>>& cells,
-                          std::string globalsExtra = {}) {
+                          const std::string& globalsExtra = {}) {
     BiffStream s;
     s.bof(kBiff8, 0x0005);
     s.bytes += globalsExtra;

@@ -117,7 +117,8 @@ int LocalServer::unusedPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(0);
     socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    // Port 0 on the loopback cannot be refused; getsockname then reads the port given.
+    static_cast<void>(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(fd);
     return ntohs(a.sin_port);
