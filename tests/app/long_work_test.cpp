@@ -27,13 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> shownTexts() {
-    std::vector<std::string> texts;
-    for (const auto& shown : ui::testing::shownDialogs())
-        texts.push_back(shown.kind == ui::testing::DialogKind::Message ? codepage::gbkToUtf8(shown.text)
-                                                                       : "file dialog");
-    return texts;
-}
+using testing::shownTexts;
 
 QProgressDialog* progressBox() {
     for (QWidget* top : QApplication::topLevelWidgets())

@@ -29,12 +29,7 @@ std::string utf8(std::string_view gbkText) {
     return codepage::gbkToUtf8(gbkText);
 }
 
-std::vector<std::string> shownTexts() {
-    std::vector<std::string> texts;
-    for (const auto& shown : ui::testing::shownDialogs())
-        texts.push_back(shown.kind == ui::testing::DialogKind::Message ? utf8(shown.text) : "file dialog");
-    return texts;
-}
+using testing::shownTexts;
 
 const char kQuestion[] = "有尚未导出的内容，确定退出吗？";
 

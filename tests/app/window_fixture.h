@@ -10,8 +10,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
+#include "platform/codepage.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "scratch_folder.h"
@@ -68,5 +70,14 @@ class ScratchWindowTest : public ::testing::Test {
     ScratchFolder scratch_;
     const std::filesystem::path folder_ = scratch_.path();
 };
+
+// The boxes shown so far, each message as its UTF-8 text and each file dialog as "file dialog".
+inline std::vector<std::string> shownTexts() {
+    std::vector<std::string> texts;
+    for (const auto& shown : ui::testing::shownDialogs())
+        texts.push_back(shown.kind == ui::testing::DialogKind::Message ? codepage::gbkToUtf8(shown.text)
+                                                                       : "file dialog");
+    return texts;
+}
 
 }  // namespace quenlo::app::testing

@@ -30,13 +30,7 @@ namespace fs = std::filesystem;
 using testing::widgetNamed;
 using ui::MessageAnswer;
 
-std::vector<std::string> shownTexts() {
-    std::vector<std::string> texts;
-    for (const auto& shown : ui::testing::shownDialogs())
-        texts.push_back(shown.kind == ui::testing::DialogKind::Message ? codepage::gbkToUtf8(shown.text)
-                                                                       : "file dialog");
-    return texts;
-}
+using testing::shownTexts;
 
 const std::vector<Contact> kContacts = {{gbk("张三"), "13800000001"}, {gbk("𠮷田;x"), "13800000002"}};
 
