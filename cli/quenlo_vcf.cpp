@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/outcome.h"
 #include "cli/record_output.h"
 #include "cli/refusals.h"
 #include "formats/card.h"
@@ -36,6 +37,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quenlo;
+using cli::failed;
+using cli::kFailure;
+using cli::kSuccess;
+using cli::kUsageError;
+using cli::Outcome;
+using cli::Result;
+using cli::Stop;
+using cli::usage;
 
 constexpr std::string_view kUsage =
     "quenlo-vcf: contact lists to vCard 2.1 and back (text in code page 936, GBK)\n"
@@ -93,14 +102,6 @@ constexpr std::string_view kUsage =
     "Output files are written whole or not at all.\n"
     "Exit status: 0 success, 1 unreadable input or nothing to convert, 2 usage error.\n";
 
-enum ExitCode { kSuccess = 0, kFailure = 1, kUsageError = 2 };
-
-// A failure that ends the run: a one-line reason and the exit code.
-struct Stop {
-    ExitCode code;
-    std::string reason;
-};
-
 struct Arguments {
     std::string command;
     std::vector<std::string> inputs;
@@ -141,26 +142,22 @@ const CommandShape* findCommand(std::string_view name) {
     return nullptr;
 }
 
-Stop usage(std::string reason) {
-    return {kUsageError, std::move(reason)};
-}
-
-VcardTarget targetNamed(const std::string& name) {
+Result<VcardTarget> targetNamed(const std::string& name) {
     if (auto target = vcardTargetNamed(name)) return *target;
     std::string known;
     for (const auto& n : vcardTargetNames())
         known += (known.empty() ? "" : ", ") + std::string(n.name);
-    throw usage("unknown target '" + name + "' (" + known + ")");
+    return usage("unknown target '" + name + "' (" + known + ")");
 }
 
-std::size_t contactsPerFile(const std::string& text) {
+Result<std::size_t> contactsPerFile(const std::string& text) {
     std::size_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9' || value > 100'000'000)
-            throw usage("--split needs a number of contacts, not '" + text + "'");
+            return usage("--split needs a number of contacts, not '" + text + "'");
         value = value * 10 + static_cast<std::size_t>(c - '0');
     }
-    if (text.empty() || value == 0) throw usage("--split needs a number of contacts above 0");
+    if (text.empty() || value == 0) return usage("--split needs a number of contacts above 0");
     return value;
 }
 
@@ -176,105 +173,118 @@ bool toStandardOutput(const std::optional<std::string>& name) {
 
 // An option for a file written must name one: "dir/" and "." name folders, and split files would
 // become "-001.vcf" or the hidden ".-001.vcf" there. The sample alone goes into a folder named.
-void needsFileName(std::string_view option, const std::optional<std::string>& value) {
-    if (!value || *value == "-") return;
+[[nodiscard]] Outcome needsFileName(std::string_view option, const std::optional<std::string>& value) {
+    if (!value || *value == "-") return {};
     const fs::path name = fs::path(*value).filename();
     if (name.empty() || name == "." || name == "..")
-        throw usage(std::string(option) + " needs a file name, not the folder '" + *value + "'");
+        return usage(std::string(option) + " needs a file name, not the folder '" + *value + "'");
+    return {};
 }
 
-Arguments parseArguments(const std::vector<std::string>& args) {
+Result<Arguments> parseArguments(const std::vector<std::string>& args) {
     Arguments a;
-    if (args.empty()) throw usage("no command given");
+    if (args.empty()) return usage("no command given");
     a.command = args[0];
     const CommandShape* shape = findCommand(a.command);
-    if (!shape) throw usage("unknown command '" + a.command + "'");
+    if (!shape) return usage("unknown command '" + a.command + "'");
     std::optional<std::string> target;
     std::optional<std::string> split;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::optional<std::string>& slot, const char* what = "a file name") {
-            if (slot) throw usage(arg + " given twice");
-            if (i + 1 >= args.size()) throw usage(arg + " needs " + what);
+        auto value = [&](std::optional<std::string>& slot, const char* what = "a file name") -> Outcome {
+            if (slot) return usage(arg + " given twice");
+            if (i + 1 >= args.size()) return usage(arg + " needs " + what);
             slot = args[++i];
+            return {};
         };
+        Outcome stop;
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             a.inputs.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-o" || arg == "--output") {
-            value(a.output);
+            stop = value(a.output);
         } else if ((arg == "--names" || arg == "--names-out") && shape->takesNames) {
-            value(arg == "--names" ? a.names : a.namesOut);
+            stop = value(arg == "--names" ? a.names : a.namesOut);
         } else if (arg == "--rejects" && shape->reportsRows) {
-            value(a.rejects);
+            stop = value(a.rejects);
         } else if (arg == "--strict" && shape->reportsRows) {
             a.strict = true;
         } else if (arg == "--all-fields" && shape->manyInputs) {
             a.allFields = true;
         } else if (arg == "--target" && shape->makesRecords) {
-            value(target, "a target");
+            stop = value(target, "a target");
         } else if (arg == "--split" && shape->makesRecords) {
-            value(split, "a number of contacts");
+            stop = value(split, "a number of contacts");
         } else if (arg == "--name-column" && shape->readsTables) {
             std::optional<std::string> column;
-            value(column, "a column");
-            if (a.columns.name.size() == kMostNameColumns) throw usage(arg + " given more than three times");
-            a.columns.name.push_back(headerText(*column));
+            stop = value(column, "a column");
+            if (!stop && a.columns.name.size() == kMostNameColumns)
+                stop = usage(arg + " given more than three times");
+            if (!stop) a.columns.name.push_back(headerText(*column));
         } else if (arg == "--number-column" && shape->readsTables) {
-            value(a.columns.number, "a column");
-            a.columns.number = headerText(*a.columns.number);
+            stop = value(a.columns.number, "a column");
+            if (!stop) a.columns.number = headerText(*a.columns.number);
         } else if (arg == "--sheet" && shape->readsTables) {
-            value(a.sheet, "a sheet's name or number");
+            stop = value(a.sheet, "a sheet's name or number");
         } else if ((arg == "--header" || arg == "--no-header") && shape->readsTables) {
-            if (a.columns.header) throw usage("--header and --no-header given together or twice");
+            if (a.columns.header) return usage("--header and --no-header given together or twice");
             a.columns.header = arg == "--header";
         } else {
-            throw usage("unknown option '" + arg + "' for " + a.command);
+            stop = usage("unknown option '" + arg + "' for " + a.command);
         }
+        if (stop) return std::move(*stop);
     }
-    if (shape->manyInputs && a.inputs.empty()) throw usage(a.command + " takes at least one input file");
+    if (shape->manyInputs && a.inputs.empty()) return usage(a.command + " takes at least one input file");
     if (!shape->manyInputs && a.inputs.size() != shape->inputs)
-        throw usage(a.command + " takes " + std::to_string(shape->inputs) + " input file" +
-                    (shape->inputs == 1 ? "" : "s") + ", got " + std::to_string(a.inputs.size()));
-    if (a.names.has_value() != a.namesOut.has_value()) throw usage("--names and --names-out go together");
-    if (target) a.target = targetNamed(*target);
+        return usage(a.command + " takes " + std::to_string(shape->inputs) + " input file" +
+                     (shape->inputs == 1 ? "" : "s") + ", got " + std::to_string(a.inputs.size()));
+    if (a.names.has_value() != a.namesOut.has_value()) return usage("--names and --names-out go together");
+    if (target) {
+        Result<VcardTarget> named = targetNamed(*target);
+        if (!named) return std::move(named.stop());
+        a.target = *named;
+    }
     if (split) {
-        a.split = contactsPerFile(*split);
-        if (!a.output || *a.output == "-") throw usage("--split needs -o OUT.vcf");
+        Result<std::size_t> perFile = contactsPerFile(*split);
+        if (!perFile) return std::move(perFile.stop());
+        a.split = *perFile;
+        if (!a.output || *a.output == "-") return usage("--split needs -o OUT.vcf");
     }
     std::size_t fromStdin = 0;
     for (const auto& in : a.inputs)
         fromStdin += in == "-";
     if (a.names == "-") ++fromStdin;
-    if (fromStdin > 1) throw usage("standard input can be read only once");
+    if (fromStdin > 1) return usage("standard input can be read only once");
     if (a.rejects == "-" && a.output.value_or("-") == "-")
-        throw usage("--rejects and the output cannot both go to standard output");
-    if (a.command != "sample") needsFileName("-o", a.output);
-    needsFileName("--names-out", a.namesOut);
-    needsFileName("--rejects", a.rejects);
+        return usage("--rejects and the output cannot both go to standard output");
+    Outcome stop = a.command == "sample" ? Outcome() : needsFileName("-o", a.output);
+    if (!stop) stop = needsFileName("--names-out", a.namesOut);
+    if (!stop) stop = needsFileName("--rejects", a.rejects);
+    if (stop) return std::move(*stop);
     return a;
 }
 
 // The rejected rows are written after the input was read and the records were written: over the
 // input they would replace the list with its own bad rows, over the records they would take their
 // place. Names are compared as files, so a link or another spelling is caught too.
-void checkRejectsFile(const Arguments& a) {
-    if (!a.rejects || *a.rejects == "-") return;
+[[nodiscard]] Outcome checkRejectsFile(const Arguments& a) {
+    if (!a.rejects || *a.rejects == "-") return {};
     const fs::path rejects(*a.rejects);
     for (const auto& in : a.inputs)
         if (in != "-" && file_io::sameFile(rejects, in))
-            throw usage("--rejects names the input " + in + ", which it would replace");
-    if (toStandardOutput(a.output)) return;
+            return usage("--rejects names the input " + in + ", which it would replace");
+    if (toStandardOutput(a.output)) return {};
     const fs::path output(*a.output);
-    if (file_io::sameFile(rejects, output)) throw usage("--rejects and -o name the same file " + *a.rejects);
+    if (file_io::sameFile(rejects, output)) return usage("--rejects and -o name the same file " + *a.rejects);
     auto folderOf = [](const fs::path& p) {
         return p.parent_path().empty() ? fs::path(".") : p.parent_path();
     };
     if (a.split && cli::partNumber(output, rejects.filename().string()) &&
         file_io::sameFile(folderOf(rejects), folderOf(output)))
-        throw usage("--rejects names a file of the split output " + *a.rejects);
+        return usage("--rejects names a file of the split output " + *a.rejects);
+    return {};
 }
 
 std::string displayName(const std::string& input) {
@@ -283,28 +293,30 @@ std::string displayName(const std::string& input) {
 
 // An input's bytes, read into memory: a mapped file that shrank meanwhile would end the run with a
 // bus error, and an endless stream is cut off with a reason rather than filling memory.
-std::string readInput(const std::string& name) {
+Result<std::string> readInput(const std::string& name) {
     std::error_code error;
     std::optional<std::string> bytes =
         name == "-" ? file_io::readStandardInput(&error) : file_io::readFile(fs::path(name), &error);
     if (bytes) return std::move(*bytes);
-    if (error == std::errc::no_such_file_or_directory) throw Stop{kFailure, name + ": no such file"};
-    throw Stop{kFailure, "cannot read " + displayName(name) + ": " + error.message()};
+    if (error == std::errc::no_such_file_or_directory) return failed(name + ": no such file");
+    return failed("cannot read " + displayName(name) + ": " + error.message());
 }
 
-void writeToStandardOutput(std::string_view bytes) {
+[[nodiscard]] Outcome writeToStandardOutput(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw Stop{kFailure, std::string(cli::kCannotWriteStandardOutput)};
+        return failed(std::string(cli::kCannotWriteStandardOutput));
+    return {};
 }
 
 Stop cannotWrite(const fs::path& name, const std::error_code& error) {
-    return {kFailure, "cannot write " + name.string() + ": " + error.message()};
+    return failed("cannot write " + name.string() + ": " + error.message());
 }
 
-void writeOutput(const std::optional<std::string>& name, std::string_view bytes) {
+[[nodiscard]] Outcome writeOutput(const std::optional<std::string>& name, std::string_view bytes) {
     if (toStandardOutput(name)) return writeToStandardOutput(bytes);
     std::error_code error;
-    if (!file_io::writeFileAtomically(fs::path(*name), bytes, &error)) throw cannotWrite(*name, error);
+    if (!file_io::writeFileAtomically(fs::path(*name), bytes, &error)) return cannotWrite(*name, error);
+    return {};
 }
 
 // The problems a reader met, as warnings. Every row that was left out or lost its number is named,
@@ -345,9 +357,11 @@ std::string linesOf(const std::vector<std::string>& entries, const std::vector<s
 }
 
 // A list file's text in code page 936, with a word about what its conversion could not keep.
-std::string listText(const std::string& name) {
+Result<std::string> listText(const std::string& name) {
+    Result<std::string> bytes = readInput(name);
+    if (!bytes) return bytes;
     std::vector<ReadProblem> problems;
-    std::string text = textFileToGbk(readInput(name), &problems);
+    std::string text = textFileToGbk(*bytes, &problems);
     warn(name, problems);
     return text;
 }
@@ -357,16 +371,18 @@ std::optional<fs::path> outputFile(const std::optional<std::string>& name) {
 }
 
 // The records go out as they are made (see cli/record_output.h), paired straight from the two texts.
-void generate(const Arguments& a) {
-    const std::string names = listText(a.inputs[0]);
-    const std::string numbers = listText(a.inputs[1]);
-    const std::size_t nameCount = countEntries(names);
-    const std::size_t numberCount = countEntries(numbers);
-    if (nameCount == 0 || numberCount == 0) throw Stop{kFailure, std::string(cli::kEnterNamesAndNumbers)};
-    if (nameCount != numberCount) throw Stop{kFailure, std::string(cli::kCountsMustMatch)};
+[[nodiscard]] Outcome generate(const Arguments& a) {
+    const Result<std::string> names = listText(a.inputs[0]);
+    if (!names) return names.stop();
+    const Result<std::string> numbers = listText(a.inputs[1]);
+    if (!numbers) return numbers.stop();
+    const std::size_t nameCount = countEntries(*names);
+    const std::size_t numberCount = countEntries(*numbers);
+    if (nameCount == 0 || numberCount == 0) return failed(std::string(cli::kEnterNamesAndNumbers));
+    if (nameCount != numberCount) return failed(std::string(cli::kCountsMustMatch));
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
-    EntryCursor nameEntries(names);
-    EntryCursor numberEntries(numbers);
+    EntryCursor nameEntries(*names);
+    EntryCursor numberEntries(*numbers);
     std::vector<ReadProblem> damaged;
     std::string_view name;
     std::string_view number;
@@ -376,56 +392,62 @@ void generate(const Arguments& a) {
             damaged.emplace_back(numberEntries.line(), ReadProblem::Kind::DamagedNumber,
                                  Contact{std::string(name), std::string(number)});
         out.add(name, number);
+        if (out.failure()) return out.failure();
     }
     warn(a.inputs[1], damaged);
-    out.commit();
+    return out.commit();
 }
 
 // The problems met in the input, the rejected rows that --rejects saves, and the end of the run
 // when --strict refuses them.
-void reportProblems(const Arguments& a, const std::vector<ReadProblem>& problems) {
+[[nodiscard]] Outcome reportProblems(const Arguments& a, const std::vector<ReadProblem>& problems) {
     warn(a.inputs[0], problems);
     const std::vector<ReadProblem> rows = rowProblems(problems);
-    if (a.rejects) writeOutput(a.rejects, formatRejectedRows(rows));
+    if (a.rejects)
+        if (Outcome stop = writeOutput(a.rejects, formatRejectedRows(rows))) return stop;
     if (a.strict && !rows.empty())
-        throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::to_string(rows.size()) +
-                                 " rows left out or without a usable number (--strict)"};
+        return failed(displayName(a.inputs[0]) + ": " + std::to_string(rows.size()) +
+                      " rows left out or without a usable number (--strict)");
+    return {};
 }
 
 // Reads the input with `read`, handing each contact to `each` as it comes, and reports the problems.
 // What --strict refuses must be known before anything becomes visible, so the input is read once
 // beforehand when the output shows as it is made: on standard output, or as split files that are
-// put in place as they fill. A single file only takes its place at the end anyway.
+// put in place as they fill. A single file only takes its place at the end anyway. `read` returns
+// what ended the run while it read (the output failed, the columns were refused), which is passed
+// on before anything is reported.
 // Returns the problems met.
 template <typename Read>
-std::vector<ReadProblem> readAndReport(const Arguments& a, std::string_view input, Read read,
-                                       const ContactSink& each) {
+Result<std::vector<ReadProblem>> readAndReport(const Arguments& a, std::string_view input, Read read,
+                                               const ContactSink& each) {
     std::vector<ReadProblem> problems;
     const bool checkFirst = a.strict && (a.split || toStandardOutput(a.output));
     if (checkFirst) {
-        read(
-            input, [](const Contact&) {}, problems);
-        reportProblems(a, problems);
+        if (Outcome stop = read(
+                input, [](const Contact&) {}, problems))
+            return std::move(*stop);
+        if (Outcome stop = reportProblems(a, problems)) return std::move(*stop);
     }
     std::vector<ReadProblem> met;
-    read(input, each, met);
-    if (!checkFirst) reportProblems(a, met);
+    if (Outcome stop = read(input, each, met)) return std::move(*stop);
+    if (!checkFirst)
+        if (Outcome stop = reportProblems(a, met)) return std::move(*stop);
     return met;
 }
 
 // Which columns the contacts came from, said when the user could not tell from the file's look: it
 // has more than two columns, or the converter had to guess (a failure with --strict).
-void tellColumns(const Arguments& a, const ColumnAnswer& answer) {
+[[nodiscard]] Outcome tellColumns(const Arguments& a, const ColumnAnswer& answer) {
     const std::string where = displayName(a.inputs[0]);
-    if (answer.unknown)
-        throw Stop{kFailure, where + ": no column '" + codepage::gbkToUtf8(*answer.unknown) + "'"};
+    if (answer.unknown) return failed(where + ": no column '" + codepage::gbkToUtf8(*answer.unknown) + "'");
     const Columns& columns = answer.columns;
-    if (!columns.number) return;  // the reader says so
+    if (!columns.number) return {};  // the reader says so
     if (!columns.sure && a.strict)
-        throw Stop{kFailure, where +
-                                 ": not sure which columns hold the names and numbers (--strict); "
-                                 "choose them with --name-column and --number-column"};
-    if (columns.width <= 2 && columns.sure) return;
+        return failed(where +
+                      ": not sure which columns hold the names and numbers (--strict); "
+                      "choose them with --name-column and --number-column");
+    if (columns.width <= 2 && columns.sure) return {};
     std::string names;
     for (const NameColumn& n : columns.name)
         names += (names.empty() ? "" : " + ") + columnTitle(n.column, answer.header);
@@ -438,28 +460,32 @@ void tellColumns(const Arguments& a, const ColumnAnswer& answer) {
         std::cerr << "quenlo-vcf: " << where
                   << ": not sure of these columns, the best guess was taken; "
                      "choose them with --name-column and --number-column\n";
+    return {};
 }
 
 // The sheet --sheet names: its name as the workbook lists it, else its number from 1 in the list.
-std::optional<std::size_t> sheetNamed(const Arguments& a, std::string_view bytes) {
-    if (!a.sheet) return std::nullopt;
+Result<std::optional<std::size_t>> sheetNamed(const Arguments& a, std::string_view bytes) {
+    if (!a.sheet) return std::optional<std::size_t>();
     const std::string where = displayName(a.inputs[0]);
     if (spreadsheetKind(bytes) == SpreadsheetKind::None)
-        throw Stop{kFailure, where + ": --sheet given, but no workbook"};
+        return failed(where + ": --sheet given, but no workbook");
     const SheetList list = listSheets(bytes);
     for (std::size_t i = 0; i < list.sheets.size(); ++i)
-        if (list.sheets[i].name == *a.sheet) return i;
+        if (list.sheets[i].name == *a.sheet) return std::optional(i);
     std::size_t number = 0;
     const auto parsed = std::from_chars(a.sheet->data(), a.sheet->data() + a.sheet->size(), number);
     if (parsed.ec == std::errc() && parsed.ptr == a.sheet->data() + a.sheet->size() && number >= 1 &&
         number <= list.sheets.size())
-        return number - 1;
-    throw Stop{kFailure, where + ": no sheet '" + *a.sheet + "'"};
+        return std::optional(number - 1);
+    return failed(where + ": no sheet '" + *a.sheet + "'");
 }
 
-void csvToVcf(const Arguments& a) {
-    const std::string csv = readInput(a.inputs[0]);
-    const std::optional<std::size_t> sheet = sheetNamed(a, csv);
+[[nodiscard]] Outcome csvToVcf(const Arguments& a) {
+    const Result<std::string> csv = readInput(a.inputs[0]);
+    if (!csv) return csv.stop();
+    const Result<std::optional<std::size_t>> sheetOrStop = sheetNamed(a, *csv);
+    if (!sheetOrStop) return sheetOrStop.stop();
+    const std::optional<std::size_t> sheet = *sheetOrStop;
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
     bool told = false;
     // A sheet with further fields (the one vcf2csv writes) gives each row's card record; the pass
@@ -467,22 +493,25 @@ void csvToVcf(const Arguments& a) {
     const CardSink cards = [&](const Card& c) { out.add(c); };
     const CardSink noCards = [](const Card&) {};
     bool checking = a.strict && (a.split || toStandardOutput(a.output));
-    const auto read = [&](std::string_view text, const ContactSink& each, std::vector<ReadProblem>& met) {
+    const auto read = [&](std::string_view text, const ContactSink& each,
+                          std::vector<ReadProblem>& met) -> Outcome {
         const ColumnAnswer answer =
             readCsvContactsAndCards(text, ColumnChoice{a.columns, {}, sheet, true}, each,
                                     std::exchange(checking, false) ? noCards : cards, met);
-        if (!told) tellColumns(a, answer);
+        if (out.failure()) return out.failure();
+        if (told) return {};
         told = true;
+        return tellColumns(a, answer);
     };
-    const std::vector<ReadProblem> problems =
-        readAndReport(a, csv, read, [&](const Contact& c) { out.add(c.name, c.number); });
+    const Result<std::vector<ReadProblem>> problems =
+        readAndReport(a, *csv, read, [&](const Contact& c) { out.add(c.name, c.number); });
+    if (!problems) return problems.stop();
     // A spreadsheet that could not be read has said why; it gives no contact at all.
-    const bool unreadable = std::any_of(problems.begin(), problems.end(),
+    const bool unreadable = std::any_of(problems->begin(), problems->end(),
                                         [](const ReadProblem& p) { return stopsReading(p.kind); });
     if (out.count() == 0)
-        throw Stop{kFailure,
-                   displayName(a.inputs[0]) + (unreadable ? ": not converted" : ": no contact found")};
-    out.commit();
+        return failed(displayName(a.inputs[0]) + (unreadable ? ": not converted" : ": no contact found"));
+    return out.commit();
 }
 
 bool isXlsxName(const std::optional<std::string>& output) {
@@ -493,25 +522,27 @@ bool isXlsxName(const std::optional<std::string>& output) {
 
 // Several files, a sheet or all fields: every card is read first, since the columns depend on all of
 // them and a card is compared with those of the files before it.
-void cardsToTable(const Arguments& a) {
+[[nodiscard]] Outcome cardsToTable(const Arguments& a) {
     CardMerger merger;
     std::vector<ReadProblem> rows;
     for (const std::string& input : a.inputs) {
-        const std::string vcf = readInput(input);
+        const Result<std::string> vcf = readInput(input);
+        if (!vcf) return vcf.stop();
         std::vector<ReadProblem> problems;
         readVcfCards(
-            vcf, [&](const Card& card) { merger.add(card); }, problems);
+            *vcf, [&](const Card& card) { merger.add(card); }, problems);
         warn(input, problems);
         for (ReadProblem& row : rowProblems(problems))
             rows.push_back(std::move(row));
         merger.nextFile();
     }
-    if (a.rejects) writeOutput(a.rejects, formatRejectedRows(rows));
+    if (a.rejects) {
+        if (Outcome stop = writeOutput(a.rejects, formatRejectedRows(rows))) return stop;
+    }
     if (a.strict && !rows.empty())
-        throw Stop{kFailure,
-                   std::to_string(rows.size()) + " rows left out or without a usable number (--strict)"};
+        return failed(std::to_string(rows.size()) + " rows left out or without a usable number (--strict)");
     const std::vector<Card>& cards = merger.cards();
-    if (cards.empty()) throw Stop{kFailure, std::string(cli::kNoVcardRecord)};
+    if (cards.empty()) return failed(std::string(cli::kNoVcardRecord));
     if (merger.merged() > 0)
         std::cerr << "quenlo-vcf: " << merger.merged()
                   << " contacts found in an earlier file too, written once\n";
@@ -519,25 +550,29 @@ void cardsToTable(const Arguments& a) {
         std::error_code error;
         const std::optional<std::string> workbook = formatXlsxFile(cards, &error);
         if (!workbook && error == std::errc::file_too_large)
-            throw Stop{kFailure, std::to_string(cards.size()) + " contacts are more than one sheet holds (" +
-                                     std::to_string(kXlsxMostCards) + ")"};
-        if (!workbook) throw cannotWrite(*a.output, error);
-        writeOutput(a.output, *workbook);
-    } else if (a.allFields) {
-        writeOutput(a.output, formatCardCsvFile(cards));
-    } else {
-        std::string csv(kCsvHeaderLine);
-        for (const Card& card : cards)
-            appendCsvLine(csv, contactOf(card));
-        writeOutput(a.output, csv);
+            return failed(std::to_string(cards.size()) + " contacts are more than one sheet holds (" +
+                          std::to_string(kXlsxMostCards) + ")");
+        if (!workbook) return cannotWrite(*a.output, error);
+        return writeOutput(a.output, *workbook);
     }
+    if (a.allFields) return writeOutput(a.output, formatCardCsvFile(cards));
+    std::string csv(kCsvHeaderLine);
+    for (const Card& card : cards)
+        appendCsvLine(csv, contactOf(card));
+    return writeOutput(a.output, csv);
 }
 
-void vcfToCsv(const Arguments& a) {
+[[nodiscard]] Outcome vcfToCsv(const Arguments& a) {
     if (a.inputs.size() > 1 || a.allFields || isXlsxName(a.output)) return cardsToTable(a);
-    const std::string vcf = readInput(a.inputs[0]);
+    const Result<std::string> vcf = readInput(a.inputs[0]);
+    if (!vcf) return vcf.stop();
     std::optional<cli::ChunkedOutput> out;  // made with the first contact: nothing is written for none
-    readAndReport(a, vcf, readVcfCode, [&](const Contact& c) {
+    const auto read = [&](std::string_view text, const ContactSink& each,
+                          std::vector<ReadProblem>& met) -> Outcome {
+        readVcfCode(text, each, met);
+        return out ? out->failure() : Outcome();
+    };
+    const Result<std::vector<ReadProblem>> problems = readAndReport(a, *vcf, read, [&](const Contact& c) {
         if (!out) {
             out.emplace(outputFile(a.output));
             out->text() += kCsvHeaderLine;
@@ -545,43 +580,56 @@ void vcfToCsv(const Arguments& a) {
         appendCsvLine(out->text(), c);
         out->appended();
     });
-    if (!out) throw Stop{kFailure, displayName(a.inputs[0]) + ": " + std::string(cli::kNoVcardRecord)};
-    out->commit();
+    if (!problems) return problems.stop();
+    if (!out) return failed(displayName(a.inputs[0]) + ": " + std::string(cli::kNoVcardRecord));
+    return out->commit();
 }
 
-void dedupe(const Arguments& a) {
+[[nodiscard]] Outcome dedupe(const Arguments& a) {
     // Like generate, read UTF-8 lists (and their byte-order mark) as the code page they are written in.
-    const std::vector<std::string> numbers = splitEntries(listText(a.inputs[0]));
-    if (numbers.empty()) throw Stop{kFailure, displayName(a.inputs[0]) + ": no numbers"};
+    const Result<std::string> numberList = listText(a.inputs[0]);
+    if (!numberList) return numberList.stop();
+    const std::vector<std::string> numbers = splitEntries(*numberList);
+    if (numbers.empty()) return failed(displayName(a.inputs[0]) + ": no numbers");
     const std::vector<std::size_t> keep = firstOccurrences(numbers);
-    if (!a.names) {
-        writeOutput(a.output, linesOf(numbers, keep));
-        return;
-    }
-    const std::vector<std::string> names = splitEntries(listText(*a.names));
-    if (names.size() != numbers.size()) throw Stop{kFailure, std::string(cli::kCountsMustMatch)};
+    if (!a.names) return writeOutput(a.output, linesOf(numbers, keep));
+    const Result<std::string> nameList = listText(*a.names);
+    if (!nameList) return nameList.stop();
+    const std::vector<std::string> names = splitEntries(*nameList);
+    if (names.size() != numbers.size()) return failed(std::string(cli::kCountsMustMatch));
     const std::string keptNames = linesOf(names, keep);
     const std::string keptNumbers = linesOf(numbers, keep);
     if (toStandardOutput(a.namesOut) || toStandardOutput(a.output)) {
         // Names first: if they cannot be written, the numbers stay as they were too.
-        writeOutput(a.namesOut, keptNames);
-        writeOutput(a.output, keptNumbers);
-        return;
+        if (Outcome stop = writeOutput(a.namesOut, keptNames)) return stop;
+        return writeOutput(a.output, keptNumbers);
     }
     // The two lists stay paired: both files are replaced, or neither.
     const file_io::FileContent files[] = {{fs::path(*a.namesOut), keptNames},
                                           {fs::path(*a.output), keptNumbers}};
-    file_io::WriteFailure failure;
-    if (!file_io::writeFilesAtomically(files, &failure)) throw cannotWrite(failure.path, failure.error);
+    file_io::WriteFailure notWritten;
+    if (!file_io::writeFilesAtomically(files, &notWritten))
+        return cannotWrite(notWritten.path, notWritten.error);
+    return {};
 }
 
-void sample(const Arguments& a) {
+[[nodiscard]] Outcome sample(const Arguments& a) {
     std::error_code ec;
-    if (a.output && fs::is_directory(fs::path(*a.output), ec)) {
-        writeOutput(sampleCsvFilePath(*a.output).string(), kSampleCsvText);
-        return;
-    }
-    writeOutput(a.output, kSampleCsvText);
+    if (a.output && fs::is_directory(fs::path(*a.output), ec))
+        return writeOutput(sampleCsvFilePath(*a.output).string(), kSampleCsvText);
+    return writeOutput(a.output, kSampleCsvText);
+}
+
+[[nodiscard]] Outcome convert(const std::vector<std::string>& args) {
+    const Result<Arguments> parsed = parseArguments(args);
+    if (!parsed) return parsed.stop();
+    const Arguments& a = *parsed;
+    if (Outcome stop = checkRejectsFile(a)) return stop;
+    if (a.command == "generate") return generate(a);
+    if (a.command == "csv2vcf") return csvToVcf(a);
+    if (a.command == "vcf2csv") return vcfToCsv(a);
+    if (a.command == "dedupe") return dedupe(a);
+    return sample(a);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -592,19 +640,11 @@ int run(const std::vector<std::string>& args) {
             return std::cout.flush() ? kSuccess : kFailure;
         }
     }
-    const Arguments a = parseArguments(args);
-    checkRejectsFile(a);
-    if (a.command == "generate")
-        generate(a);
-    else if (a.command == "csv2vcf")
-        csvToVcf(a);
-    else if (a.command == "vcf2csv")
-        vcfToCsv(a);
-    else if (a.command == "dedupe")
-        dedupe(a);
-    else
-        sample(a);
-    return kSuccess;
+    const Outcome stop = convert(args);
+    if (!stop) return kSuccess;
+    std::cerr << "quenlo-vcf: " << stop->reason << '\n';
+    if (stop->code == kUsageError) std::cerr << "Try 'quenlo-vcf --help'.\n";
+    return stop->code;
 }
 
 }  // namespace
@@ -613,15 +653,10 @@ int main(int argc, char** argv) {
     // A closed pipe downstream is an ordinary write failure here, not a reason to die by a signal.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // Every failure comes back to run() as a result; memory running out is the one left to end a
+    // step by an exception.
     try {
         return run(args);
-    } catch (const Stop& stop) {
-        std::cerr << "quenlo-vcf: " << stop.reason << '\n';
-        if (stop.code == kUsageError) std::cerr << "Try 'quenlo-vcf --help'.\n";
-        return stop.code;
-    } catch (const cli::OutputFailure& failure) {
-        std::cerr << "quenlo-vcf: " << failure.what() << '\n';
-        return kFailure;
     } catch (const std::bad_alloc&) {
         std::cerr << "quenlo-vcf: out of memory\n";
         return kFailure;

@@ -21,27 +21,34 @@ ChunkedOutput::ChunkedOutput(const std::optional<std::filesystem::path>& file) {
 }
 
 void ChunkedOutput::flush() {
+    if (failure_) {
+        // Nothing more goes out; what the readers still append must not pile up meanwhile.
+        buffer_.clear();
+        return;
+    }
     if (buffer_.empty()) return;
     if (file_) {
         if (!file_->write(buffer_)) fail(file_->error());
     } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
-        throw OutputFailure(std::string(kCannotWriteStandardOutput));
+        failure_ = failed(std::string(kCannotWriteStandardOutput));
     }
     buffer_.clear();
 }
 
-void ChunkedOutput::commit() {
+Outcome ChunkedOutput::commit() {
     flush();
+    if (failure_) return failure_;
     if (!file_) {
-        if (std::fflush(stdout) != 0) throw OutputFailure(std::string(kCannotWriteStandardOutput));
-        return;
+        if (std::fflush(stdout) != 0) failure_ = failed(std::string(kCannotWriteStandardOutput));
+        return failure_;
     }
     if (!file_->finish() || !file_->commit()) fail(file_->error());
+    return failure_;
 }
 
 void ChunkedOutput::fail(const std::error_code& error) {
     if (file_) file_->discard();
-    throw OutputFailure("cannot write " + name_ + ": " + error.message());
+    failure_ = failed("cannot write " + name_ + ": " + error.message());
 }
 
 RecordOutput::RecordOutput(const std::optional<std::filesystem::path>& output, VcardTarget target,
@@ -49,45 +56,51 @@ RecordOutput::RecordOutput(const std::optional<std::filesystem::path>& output, V
     : output_(output), target_(target), perFile_(perFile), written_(written) {}
 
 void RecordOutput::add(std::string_view name, std::string_view number) {
-    guarded([&] {
-        if (!out_) open();
-        appendVcardRecord(out_->text(), name, number, target_);
-        out_->appended();
-    });
+    if (failure_ || (!out_ && !open())) return;
+    appendVcardRecord(out_->text(), name, number, target_);
+    out_->appended();
+    if (out_->failure()) return fail(out_->failure()->reason);
     ++count_;
     if (perFile_ && ++inFile_ == *perFile_) commitPart();
 }
 
 void RecordOutput::add(const Card& card) {
-    guarded([&] {
-        if (!out_) open();
-        appendVcardRecord(out_->text(), card, target_);
-        out_->appended();
-    });
+    if (failure_ || (!out_ && !open())) return;
+    appendVcardRecord(out_->text(), card, target_);
+    out_->appended();
+    if (out_->failure()) return fail(out_->failure()->reason);
     ++count_;
-    if (perFile_ && ++inFile_ == *perFile_) commit();
+    if (perFile_ && ++inFile_ == *perFile_) commitAll();
 }
 
-void RecordOutput::commit() {
+Outcome RecordOutput::commit() {
+    commitAll();
+    return failure_;
+}
+
+void RecordOutput::commitAll() {
     commitPart();
-    if (perFile_ && files_ > 0) removeOlderParts();
+    if (!failure_ && perFile_ && files_ > 0) removeOlderParts();
 }
 
 void RecordOutput::commitPart() {
-    if (!out_) return;
-    guarded([&] { out_->commit(); });
+    if (!out_ || failure_) return;
+    if (Outcome failed = out_->commit()) return fail(std::move(failed->reason));
     out_.reset();
     if (!perFile_) return;
     ++files_;
     written_ << part_.string() << std::endl;
 }
 
-void RecordOutput::open() {
+bool RecordOutput::open() {
     if (perFile_) {
         part_ = partName(*output_, files_ + 1);
         inFile_ = 0;
     }
     out_.emplace(perFile_ ? std::optional(part_) : output_);
+    if (!out_->failure()) return true;
+    fail(out_->failure()->reason);
+    return false;
 }
 
 std::vector<std::filesystem::path> RecordOutput::olderParts() const {
@@ -109,26 +122,22 @@ void RecordOutput::removeOlderParts() {
     std::error_code error;
     std::vector<std::filesystem::path> left;
     if (!split_parts::removeOlderParts(*output_, files_, &error, &left))
-        throw OutputFailure("cannot remove " + left.front().string() + ": " + error.message() + " (" +
-                            describeParts(left) + " left from an earlier run)");
+        failure_ = failed("cannot remove " + left.front().string() + ": " + error.message() + " (" +
+                          describeParts(left) + " left from an earlier run)");
 }
 
 // A failure in a split output also says how many files are already whole in place, and which files
 // of an earlier run now follow them.
-template <typename Step>
-void RecordOutput::guarded(Step&& step) {
-    try {
-        step();
-    } catch (const OutputFailure& failure) {
-        out_.reset();
-        if (!perFile_) throw;
-        std::string message = std::string(failure.what()) + " (" + std::to_string(files_) + " file" +
-                              (files_ == 1 ? "" : "s") + " written before it";
+void RecordOutput::fail(std::string message) {
+    out_.reset();
+    if (perFile_) {
+        message += " (" + std::to_string(files_) + " file" + (files_ == 1 ? "" : "s") + " written before it";
         if (const auto older = files_ > 0 ? olderParts() : std::vector<std::filesystem::path>{};
             !older.empty())
             message += "; " + describeParts(older) + " left from an earlier run";
-        throw OutputFailure(message + ")");
+        message += ")";
     }
+    failure_ = failed(std::move(message));
 }
 
 }  // namespace quenlo::cli

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "cli/outcome.h"
 #include "formats/card.h"
 #include "formats/vcard_target.h"
 #include "platform/file_io.h"
@@ -20,16 +20,12 @@
 // virtual machines first touching 150 MB of fresh memory costs more kernel time than writing it.
 namespace quenlo::cli {
 
-// A write that failed, with the message for the user ("cannot write OUT.vcf: No space left on
-// device").
-class OutputFailure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // Text for standard output, or for a file that is written whole or not at all: into a temporary
 // file beside it, put in place by commit(). Without commit() (a failure, a refusal found after the
 // text was made) the temporary file is removed and the file at the name stays as it was.
+//
+// A write that fails ends the output: failure() then holds the message for the user ("cannot write
+// OUT.vcf: No space left on device"), text appended later is dropped, and commit() returns it.
 class ChunkedOutput {
   public:
     // How much text is gathered before it is written.
@@ -44,15 +40,17 @@ class ChunkedOutput {
         if (buffer_.size() >= kChunkBytes) flush();
     }
     // Writes the rest and puts the file in place.
-    void commit();
+    [[nodiscard]] Outcome commit();
+    const Outcome& failure() const { return failure_; }
 
   private:
     void flush();
-    [[noreturn]] void fail(const std::error_code& error);
+    void fail(const std::error_code& error);
 
     std::optional<file_io::ReplacementFile> file_;
     std::string name_;
     std::string buffer_;
+    Outcome failure_;
 };
 
 // Records to one output or, with `perFile`, to numbered files of at most that many contacts each
@@ -61,6 +59,9 @@ class ChunkedOutput {
 // been told about, and which files of an earlier run with more parts are left after them. Once the
 // last file is in place, the parts of such an earlier run past it are removed, so that the numbered
 // files are this run's records and no others. Nothing is written before the first record.
+//
+// Records are added from inside the readers, which cannot be stopped: once a write failed, add()
+// does nothing, failure() says why and commit() returns it.
 class RecordOutput {
   public:
     RecordOutput(const std::optional<std::filesystem::path>& output, VcardTarget target,
@@ -71,16 +72,17 @@ class RecordOutput {
     void add(const Card& card);
     std::size_t count() const { return count_; }
     // Puts the last file in place and removes older parts past it.
-    void commit();
+    [[nodiscard]] Outcome commit();
+    const Outcome& failure() const { return failure_; }
 
   private:
     void commitPart();
-    void open();
+    void commitAll();
+    [[nodiscard]] bool open();
     // Files of a split output numbered past the parts this run has put in place, highest first.
     std::vector<std::filesystem::path> olderParts() const;
     void removeOlderParts();
-    template <typename Step>
-    void guarded(Step&& step);
+    void fail(std::string message);
 
     std::optional<std::filesystem::path> output_;
     VcardTarget target_;
@@ -91,6 +93,7 @@ class RecordOutput {
     std::size_t inFile_ = 0;
     std::size_t count_ = 0;
     std::size_t files_ = 0;
+    Outcome failure_;
 };
 
 // The names of a split output's files, shared with the window's split export.

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using quenlo::Contact;
 using quenlo::VcardTarget;
 using quenlo::cli::ChunkedOutput;
-using quenlo::cli::OutputFailure;
+using quenlo::cli::Outcome;
 using quenlo::cli::RecordOutput;
 
 namespace {
@@ -63,7 +63,7 @@ TEST_F(RecordOutputTest, ManyChunksMakeTheSameBytesAsOneString) {
         RecordOutput out(dir_ / "all.vcf", target.target, std::nullopt, written);
         for (const auto& c : list)
             out.add(c.name, c.number);
-        out.commit();
+        EXPECT_FALSE(out.commit());
         EXPECT_EQ(out.count(), list.size());
         EXPECT_EQ(bytesOf("all.vcf"), expected);
         EXPECT_EQ(written.str(), "");
@@ -86,13 +86,18 @@ TEST_F(RecordOutputTest, AFailedOrDroppedSaveLeavesTheOldFile) {
     ChunkedOutput out(dir_ / "old.vcf");
     out.text() += std::string(ChunkedOutput::kChunkBytes + 1, 'x');
     out.appended();
-    try {
-        out.commit();
-        ADD_FAILURE() << "commit went through";
-    } catch (const OutputFailure& failure) {
-        EXPECT_EQ(std::string(failure.what()), "cannot write " + (dir_ / "old.vcf").string() + ": " +
-                                                   quenlo::systemError(ENOSPC).message());
-    }
+    const std::string message =
+        "cannot write " + (dir_ / "old.vcf").string() + ": " + quenlo::systemError(ENOSPC).message();
+    const Outcome committed = out.commit();
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->code, quenlo::cli::kFailure);
+    EXPECT_EQ(committed->reason, message);
+    EXPECT_EQ(out.failure()->reason, message);
+    // Text appended after the failure is dropped rather than gathered, and the save stays refused.
+    out.text() += std::string(ChunkedOutput::kChunkBytes + 1, 'y');
+    out.appended();
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(out.commit()->reason, message);
     EXPECT_EQ(bytesOf("old.vcf"), "previous");
     EXPECT_EQ(files(), std::set<std::string>{"old.vcf"});
 }
@@ -105,18 +110,21 @@ TEST_F(RecordOutputTest, ASplitThatFailsPartWayKeepsTheFilesBefore) {
     std::ostringstream written;
     RecordOutput out(dir_ / "out.vcf", VcardTarget::Vcard30, 2, written);
     std::size_t added = 0;
-    try {
-        for (const auto& c : list) {
-            out.add(c.name, c.number);
-            ++added;
-        }
-        ADD_FAILURE() << "every file was written";
-    } catch (const OutputFailure& failure) {
-        const std::string message = failure.what();
-        EXPECT_EQ(message.rfind("cannot write " + (dir_ / "out-002.vcf").string() + ": ", 0), 0u) << message;
-        EXPECT_TRUE(message.ends_with(" (1 file written before it)")) << message;
+    for (const auto& c : list) {
+        out.add(c.name, c.number);
+        if (out.failure()) break;
+        ++added;
     }
+    ASSERT_TRUE(out.failure()) << "every file was written";
+    const std::string message = out.failure()->reason;
+    EXPECT_EQ(message.rfind("cannot write " + (dir_ / "out-002.vcf").string() + ": ", 0), 0u) << message;
+    EXPECT_TRUE(message.ends_with(" (1 file written before it)")) << message;
     EXPECT_EQ(added, 3u);  // the fourth record closed the second file
+    // Later records and the commit change nothing and give the same failure.
+    out.add("late", "13900000000");
+    const Outcome committed = out.commit();
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->reason, message);
     EXPECT_EQ(written.str(), (dir_ / "out-001.vcf").string() + "\n");
     EXPECT_EQ(files(), std::set<std::string>{"out-001.vcf"});
     EXPECT_EQ(bytesOf("out-001.vcf"), quenlo::formatVcfCode(std::span(list).first(2), VcardTarget::Vcard30));
@@ -134,7 +142,7 @@ TEST_F(RecordOutputTest, SplitInASharedFolderLeavesOtherUsersFiles) {
     RecordOutput out(dir_ / "out.vcf", VcardTarget::Vcard21, 1, written);
     for (const Contact& c : contacts(2))
         out.add(c.name, c.number);
-    out.commit();
+    EXPECT_FALSE(out.commit());
     EXPECT_EQ(files(), (std::set<std::string>{"out-001.vcf", "out-002.vcf", "out-004.vcf"}));
     EXPECT_EQ(bytesOf("out-004.vcf"), "older");
 
@@ -142,16 +150,13 @@ TEST_F(RecordOutputTest, SplitInASharedFolderLeavesOtherUsersFiles) {
     ASSERT_EQ(::chown((dir_ / "planted.vcf").c_str(), 65534, 65534), 0);
     fs::rename(dir_ / "planted.vcf", dir_ / "out-002.vcf");
     RecordOutput again(dir_ / "out.vcf", VcardTarget::Vcard21, 1, written);
-    std::string message;
-    try {
-        for (const Contact& c : contacts(2))
-            again.add(c.name, c.number);
-        again.commit();
-    } catch (const OutputFailure& failure) {
-        message = failure.what();
-    }
-    EXPECT_EQ(message, "cannot write " + (dir_ / "out-002.vcf").string() +
-                           ": a file made by another user in a shared folder (1 file written before it)");
+    for (const Contact& c : contacts(2))
+        again.add(c.name, c.number);
+    const Outcome committed = again.commit();
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->reason,
+              "cannot write " + (dir_ / "out-002.vcf").string() +
+                  ": a file made by another user in a shared folder (1 file written before it)");
     EXPECT_EQ(bytesOf("out-002.vcf"), "theirs");
 }
 
