@@ -125,9 +125,10 @@ std::string pageText(std::string body) {
     return stream.readText();
 }
 
-PageResult failure(RequestFailure why) {
+PageResult failure(RequestFailure why, std::error_code cause) {
     PageResult r;
     r.failure = why;
+    r.cause = cause;
     r.text = failureText(why);
     return r;
 }
@@ -139,27 +140,31 @@ std::string utf8(std::string_view gbk) {
 }  // namespace
 
 PageResult requestPage(const PageRequest& request) {
-    if (!http::checkPlatform()) return failure(RequestFailure::NoHttpService);
-    const auto url = http::crackUrl(utf8(request.url));
-    if (!url) return failure(RequestFailure::UrlNotSplit);
-    const auto session = http::Session::open(request.proxy.empty() ? "" : "http=" + utf8(request.proxy));
-    if (!session) return failure(RequestFailure::SessionNotOpened);
-    const auto connection = http::Connection::open(*session, *url);
-    if (!connection) return failure(RequestFailure::ConnectionNotOpened);
-    const auto req = http::Request::open(*connection, request.method, url->path);
-    if (!req) return failure(RequestFailure::RequestNotOpened);
+    std::error_code cause;
+    if (!http::checkPlatform(&cause)) return failure(RequestFailure::NoHttpService, cause);
+    const auto url = http::crackUrl(utf8(request.url), &cause);
+    if (!url) return failure(RequestFailure::UrlNotSplit, cause);
+    const auto session =
+        http::Session::open(request.proxy.empty() ? "" : "http=" + utf8(request.proxy), &cause);
+    if (!session) return failure(RequestFailure::SessionNotOpened, cause);
+    const auto connection = http::Connection::open(*session, *url, &cause);
+    if (!connection) return failure(RequestFailure::ConnectionNotOpened, cause);
+    const auto req = http::Request::open(*connection, request.method, url->path, &cause);
+    if (!req) return failure(RequestFailure::RequestNotOpened, cause);
     req->setCancelFlag(request.cancel);
+    // Each step that fails is the failure the user is shown; the client's reason goes with it.
+    const auto failed = [&req](RequestFailure why) { return failure(why, req->error()); };
     if (!req->setTimeouts({request.resolveTimeout, request.connectTimeout, request.sendTimeout,
                            request.receiveTimeout, request.totalTimeout}))
-        return failure(RequestFailure::TimeoutsNotSet);
+        return failed(RequestFailure::TimeoutsNotSet);
     if (!request.proxyUser.empty() &&
         !req->setProxyCredentials(utf8(request.proxyUser), utf8(request.proxyPassword)))
-        return failure(RequestFailure::ProxyCredentialsNotSet);
-    if (!req->disableCookies()) return failure(RequestFailure::CookiesNotDisabled);
-    if (!req->setFollowRedirects(request.followRedirects)) return failure(RequestFailure::RedirectsNotSet);
-    if (!req->addHeaders(headerBlock(request))) return failure(RequestFailure::HeadersNotAdded);
-    if (!req->send(request.data)) return failure(RequestFailure::SendFailed);
-    if (!req->receiveResponse()) return failure(RequestFailure::NoResponse);
+        return failed(RequestFailure::ProxyCredentialsNotSet);
+    if (!req->disableCookies()) return failed(RequestFailure::CookiesNotDisabled);
+    if (!req->setFollowRedirects(request.followRedirects)) return failed(RequestFailure::RedirectsNotSet);
+    if (!req->addHeaders(headerBlock(request))) return failed(RequestFailure::HeadersNotAdded);
+    if (!req->send(request.data)) return failed(RequestFailure::SendFailed);
+    if (!req->receiveResponse()) return failed(RequestFailure::NoResponse);
 
     PageResult result;
     result.status = req->statusCode();
@@ -170,9 +175,10 @@ PageResult requestPage(const PageRequest& request) {
     std::string body;
     while (true) {
         const auto ready = req->queryDataAvailable();
-        if (!ready) return failure(RequestFailure::ReadFailed);
+        if (!ready) return failed(RequestFailure::ReadFailed);
         if (*ready == 0) break;
-        if (body.size() + *ready > kMaxPageBytes) return failure(RequestFailure::ReadFailed);
+        if (body.size() + *ready > kMaxPageBytes)
+            return failure(RequestFailure::ReadFailed, std::make_error_code(std::errc::message_size));
         body += req->readData(*ready);
     }
     result.text = pageText(std::move(body));

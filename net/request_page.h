@@ -38,6 +38,9 @@ struct PageRequest {
 struct PageResult {
     // Empty, or a RequestFailure: the step that failed.
     std::error_code failure;
+    // Why that step failed, as the HTTP client said (see platform/http.h), or std::errc::message_size
+    // for a body over the limit: for logs and tests, since the user is shown the failure alone.
+    std::error_code cause;
     // The page text, or the failure text when the request failed.
     std::string text;
     int status = 0;        // the HTTP status of the final response

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <functional>
 #include <mutex>
 
 #include "platform/ascii.h"
+#include "platform/system_error.h"
 
 namespace quenlo::http {
 namespace {
@@ -15,11 +17,60 @@ namespace {
 using ascii::equalsNoCase;
 using ascii::startsWithNoCase;
 
-bool globalInit() {
+class CurlCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "libcurl"; }
+    std::string message(int value) const override { return curl_easy_strerror(static_cast<CURLcode>(value)); }
+    std::error_condition default_error_condition(int value) const noexcept override {
+        switch (static_cast<CURLcode>(value)) {
+            case CURLE_OPERATION_TIMEDOUT:
+                return std::errc::timed_out;
+            case CURLE_ABORTED_BY_CALLBACK:
+                return std::errc::operation_canceled;
+            case CURLE_OUT_OF_MEMORY:
+                return std::errc::not_enough_memory;
+            default:
+                return {value, *this};
+        }
+    }
+};
+
+class CurlMultiCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "libcurl multi"; }
+    std::string message(int value) const override {
+        return curl_multi_strerror(static_cast<CURLMcode>(value));
+    }
+};
+
+class CurlUrlCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "libcurl URL"; }
+    std::string message(int value) const override { return curl_url_strerror(static_cast<CURLUcode>(value)); }
+};
+
+std::error_code curlError(CURLcode code) {
+    return {static_cast<int>(code), curlCategory()};
+}
+
+std::error_code curlError(CURLMcode code) {
+    return {static_cast<int>(code), curlMultiCategory()};
+}
+
+std::error_code curlError(CURLUcode code) {
+    return {static_cast<int>(code), curlUrlCategory()};
+}
+
+// Hands `why` to the caller who asked for it.
+void tell(std::error_code* error, std::error_code why) {
+    if (error) *error = why;
+}
+
+CURLcode globalInit() {
     static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ok;
+    static CURLcode result = CURLE_FAILED_INIT;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return result;
 }
 
 // The URL parser takes neither blanks nor bytes above 0x7F; in the path and query they are
@@ -52,32 +103,54 @@ std::string urlPart(CURLU* h, CURLUPart part, unsigned flags = 0) {
 
 }  // namespace
 
-bool checkPlatform() {
-    if (!globalInit()) return false;
+const std::error_category& curlCategory() {
+    static const CurlCategory category;
+    return category;
+}
+
+const std::error_category& curlMultiCategory() {
+    static const CurlMultiCategory category;
+    return category;
+}
+
+const std::error_category& curlUrlCategory() {
+    static const CurlUrlCategory category;
+    return category;
+}
+
+bool checkPlatform(std::error_code* error) {
+    if (const CURLcode init = globalInit(); init != CURLE_OK) {
+        tell(error, curlError(init));
+        return false;
+    }
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    if (!info || !info->protocols) return false;
-    for (const char* const* p = info->protocols; *p; ++p)
-        if (std::string_view(*p) == "http") return true;
+    if (info && info->protocols)
+        for (const char* const* p = info->protocols; *p; ++p)
+            if (std::string_view(*p) == "http") return true;
+    tell(error, curlError(CURLE_UNSUPPORTED_PROTOCOL));
     return false;
 }
 
-std::optional<UrlParts> crackUrl(std::string_view url) {
-    if (url.find('\0') != std::string_view::npos) return std::nullopt;
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h(curl_url(), &curl_url_cleanup);
-    if (!h) return std::nullopt;
-    if (curl_url_set(h.get(), CURLUPART_URL, escapeAfterHost(url).c_str(), 0) != CURLUE_OK)
+std::optional<UrlParts> crackUrl(std::string_view url, std::error_code* error) {
+    auto refused = [error](CURLUcode why) {
+        tell(error, curlError(why));
         return std::nullopt;
+    };
+    if (url.find('\0') != std::string_view::npos) return refused(CURLUE_MALFORMED_INPUT);
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h(curl_url(), &curl_url_cleanup);
+    if (!h) return refused(CURLUE_OUT_OF_MEMORY);
+    if (const CURLUcode set = curl_url_set(h.get(), CURLUPART_URL, escapeAfterHost(url).c_str(), 0);
+        set != CURLUE_OK)
+        return refused(set);
     UrlParts parts;
     parts.scheme = urlPart(h.get(), CURLUPART_SCHEME);
-    if (parts.scheme != "http" && parts.scheme != "https") return std::nullopt;
+    if (parts.scheme != "http" && parts.scheme != "https") return refused(CURLUE_UNSUPPORTED_SCHEME);
     parts.host = urlPart(h.get(), CURLUPART_HOST);
-    if (parts.host.empty()) return std::nullopt;
+    if (parts.host.empty()) return refused(CURLUE_NO_HOST);
     const std::string port = urlPart(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    try {
-        parts.port = std::stoi(port);
-    } catch (...) {
-        return std::nullopt;
-    }
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), parts.port);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size())
+        return refused(CURLUE_BAD_PORT_NUMBER);
     parts.path = urlPart(h.get(), CURLUPART_PATH);
     if (parts.path.empty()) parts.path = "/";
     const std::string query = urlPart(h.get(), CURLUPART_QUERY);
@@ -85,8 +158,11 @@ std::optional<UrlParts> crackUrl(std::string_view url) {
     return parts;
 }
 
-std::unique_ptr<Session> Session::open(std::string_view proxyList) {
-    if (!globalInit()) return nullptr;
+std::unique_ptr<Session> Session::open(std::string_view proxyList, std::error_code* error) {
+    if (const CURLcode init = globalInit(); init != CURLE_OK) {
+        tell(error, curlError(init));
+        return nullptr;
+    }
     std::unique_ptr<Session> s(new Session());
     std::size_t pos = 0;
     while (pos < proxyList.size()) {
@@ -111,8 +187,12 @@ std::string Session::proxyFor(std::string_view scheme) const {
     return {};
 }
 
-std::unique_ptr<Connection> Connection::open(const Session& session, const UrlParts& url) {
-    if (url.host.empty() || url.port <= 0 || url.port > 65535) return nullptr;
+std::unique_ptr<Connection> Connection::open(const Session& session, const UrlParts& url,
+                                             std::error_code* error) {
+    if (url.host.empty() || url.port <= 0 || url.port > 65535) {
+        tell(error, curlError(url.host.empty() ? CURLUE_NO_HOST : CURLUE_BAD_PORT_NUMBER));
+        return nullptr;
+    }
     std::unique_ptr<Connection> c(new Connection());
     c->url_ = url;
     c->proxy_ = session.proxyFor(url.scheme);
@@ -148,6 +228,7 @@ struct Request::Transfer {
     bool done = false;
     CURLcode result = CURLE_OK;
     bool broken = false;  // timed out or cancelled: every later step fails
+    std::error_code brokenBy;
 
     ~Transfer() {
         if (inMulti) curl_multi_remove_handle(multi, easy);
@@ -161,8 +242,27 @@ struct Request::Transfer {
     bool endedWell() const { return done && result == CURLE_OK; }
     std::size_t ready() const { return data.size() - dataOffset; }
 
+    // Why the exchange went no further: it broke off, or it ended with the library's result. A
+    // connection that could not be made says what the system said.
+    std::error_code why() const {
+        if (broken) return brokenBy;
+        if (result == CURLE_COULDNT_CONNECT) {
+            long osErrno = 0;
+            if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0)
+                return systemError(static_cast<int>(osErrno));
+        }
+        // An exchange that ended well yet never reached what the step waits for had nothing to give.
+        return curlError(result == CURLE_OK ? CURLE_GOT_NOTHING : result);
+    }
+
+    bool breakOff(std::error_code why) {
+        broken = true;
+        brokenBy = why;
+        return false;
+    }
+
     // Runs the exchange until `reached` holds or it can go no further: the transfer ended, the
-    // deadline passed or the caller cancelled. True when `reached` holds.
+    // deadline passed or the caller cancelled. True when `reached` holds; why() says why not.
     bool driveUntil(const std::function<bool()>& reached, std::chrono::milliseconds timeout) {
         // A timeout of 0 sets no limit; the caller's cancel flag still ends the wait.
         constexpr auto kNever = std::chrono::steady_clock::time_point::max();
@@ -171,9 +271,12 @@ struct Request::Transfer {
         while (!broken) {
             if (reached()) return true;
             if (done) return false;
-            if (cancelled() || std::chrono::steady_clock::now() >= deadline) break;
+            if (cancelled()) return breakOff(curlError(CURLE_ABORTED_BY_CALLBACK));
+            if (std::chrono::steady_clock::now() >= deadline)
+                return breakOff(curlError(CURLE_OPERATION_TIMEDOUT));
             int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (const CURLMcode performed = curl_multi_perform(multi, &running); performed != CURLM_OK)
+                return breakOff(curlError(performed));
             int queued = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
                 if (msg->msg == CURLMSG_DONE) {
@@ -190,9 +293,10 @@ struct Request::Transfer {
                     deadline - std::chrono::steady_clock::now());
                 wait = static_cast<int>(std::clamp<long long>(left.count(), 0, 50));
             }
-            if (curl_multi_poll(multi, nullptr, 0, wait, nullptr) != CURLM_OK) break;
+            if (const CURLMcode polled = curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+                polled != CURLM_OK)
+                return breakOff(curlError(polled));
         }
-        broken = true;
         return false;
     }
 
@@ -254,12 +358,17 @@ Request::Request(std::unique_ptr<Transfer> transfer) : t_(std::move(transfer)) {
 Request::~Request() = default;
 
 std::unique_ptr<Request> Request::open(const Connection& connection, std::string_view method,
-                                       std::string_view pathAndQuery) {
-    if (method != "GET" && method != "POST" && method != "HEAD" && method != "PUT") return nullptr;
+                                       std::string_view pathAndQuery, std::error_code* error) {
+    auto refused = [error](std::error_code why) {
+        tell(error, why);
+        return nullptr;
+    };
+    if (method != "GET" && method != "POST" && method != "HEAD" && method != "PUT")
+        return refused(curlError(CURLE_BAD_FUNCTION_ARGUMENT));
     auto t = std::make_unique<Transfer>();
     t->easy = curl_easy_init();
     t->multi = curl_multi_init();
-    if (!t->easy || !t->multi) return nullptr;
+    if (!t->easy || !t->multi) return refused(curlError(CURLE_FAILED_INIT));
     t->method = method;
 
     const UrlParts& u = connection.url_;
@@ -268,71 +377,86 @@ std::unique_ptr<Request> Request::open(const Connection& connection, std::string
     const std::string url = u.scheme + "://" + u.host + ":" + std::to_string(u.port) + path;
 
     CURL* e = t->easy;
-    bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK;
+    // The first option the library refuses says why there is no request.
+    CURLcode result = CURLE_OK;
+    const auto set = [&result](CURLcode code) {
+        if (result == CURLE_OK) result = code;
+    };
+    set(curl_easy_setopt(e, CURLOPT_URL, url.c_str()));
+    set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
     // An empty proxy also keeps the library from taking one from the environment.
-    ok = ok && curl_easy_setopt(e, CURLOPT_PROXY, connection.proxy_.c_str()) == CURLE_OK;
+    set(curl_easy_setopt(e, CURLOPT_PROXY, connection.proxy_.c_str()));
     // The proxy the caller gave is used as given: no environment variable may switch it off.
-    ok = ok && curl_easy_setopt(e, CURLOPT_NOPROXY, "") == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    set(curl_easy_setopt(e, CURLOPT_NOPROXY, ""));
+    set(curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     // A request dropped while its host name is still being looked up leaves the lookup to finish
     // on its own instead of waiting for it, so a cancelled request ends at once.
     curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     // The debug hook is how the client learns that the request has gone out; with it in place
     // nothing is printed.
-    ok = ok && curl_easy_setopt(e, CURLOPT_VERBOSE, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_DEBUGDATA, t.get()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get()) == CURLE_OK;
+    set(curl_easy_setopt(e, CURLOPT_VERBOSE, 1L));
+    set(curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug));
+    set(curl_easy_setopt(e, CURLOPT_DEBUGDATA, t.get()));
+    set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader));
+    set(curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get()));
+    set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody));
+    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get()));
+    set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+    set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress));
+    set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get()));
     if (method == "HEAD") {
-        ok = ok && curl_easy_setopt(e, CURLOPT_NOBODY, 1L) == CURLE_OK;
+        set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
     } else if (method == "POST") {
         t->hasBody = true;
     } else if (method == "PUT") {
         t->hasBody = true;
-        ok = ok && curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT") == CURLE_OK;
+        set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT"));
     }
-    if (!ok) return nullptr;
+    if (result != CURLE_OK) return refused(curlError(result));
     std::unique_ptr<Request> r(new Request(std::move(t)));
-    if (!r->setTimeouts(Timeouts{}) || !r->setFollowRedirects(true)) return nullptr;
+    if (!r->setTimeouts(Timeouts{}) || !r->setFollowRedirects(true)) return refused(r->error());
     return r;
+}
+
+bool Request::fail(std::error_code error) {
+    error_ = error;
+    return false;
 }
 
 bool Request::setTimeouts(const Timeouts& timeouts) {
     if (timeouts.resolve.count() < 0 || timeouts.connect.count() < 0 || timeouts.send.count() < 0 ||
         timeouts.receive.count() < 0 || timeouts.total.count() < 0)
-        return false;
+        return fail(curlError(CURLE_BAD_FUNCTION_ARGUMENT));
     t_->timeouts = timeouts;
     const long connectMs = static_cast<long>((timeouts.resolve + timeouts.connect).count());
     // 0 is the library's own limit of some minutes for the connection, and no limit of ours.
-    return curl_easy_setopt(t_->easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs) == CURLE_OK;
+    const CURLcode set = curl_easy_setopt(t_->easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    return set == CURLE_OK || fail(curlError(set));
 }
 
 bool Request::setProxyCredentials(std::string_view user, std::string_view password) {
     const std::string u(user), p(password);
-    return curl_easy_setopt(t_->easy, CURLOPT_PROXYUSERNAME, u.c_str()) == CURLE_OK &&
-           curl_easy_setopt(t_->easy, CURLOPT_PROXYPASSWORD, p.c_str()) == CURLE_OK &&
-           curl_easy_setopt(t_->easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
+    CURLcode set = curl_easy_setopt(t_->easy, CURLOPT_PROXYUSERNAME, u.c_str());
+    if (set == CURLE_OK) set = curl_easy_setopt(t_->easy, CURLOPT_PROXYPASSWORD, p.c_str());
+    if (set == CURLE_OK)
+        set = curl_easy_setopt(t_->easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    return set == CURLE_OK || fail(curlError(set));
 }
 
 bool Request::disableCookies() {
     // The library keeps no cookies unless a cookie file or list is given, and none is.
-    return curl_easy_setopt(t_->easy, CURLOPT_COOKIE, nullptr) == CURLE_OK;
+    const CURLcode set = curl_easy_setopt(t_->easy, CURLOPT_COOKIE, nullptr);
+    return set == CURLE_OK || fail(curlError(set));
 }
 
 bool Request::setFollowRedirects(bool follow) {
     t_->follow = follow;
-    return curl_easy_setopt(t_->easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) == CURLE_OK &&
-           curl_easy_setopt(t_->easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-           curl_easy_setopt(t_->easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    CURLcode set = curl_easy_setopt(t_->easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    if (set == CURLE_OK) set = curl_easy_setopt(t_->easy, CURLOPT_MAXREDIRS, 10L);
+    if (set == CURLE_OK) set = curl_easy_setopt(t_->easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    return set == CURLE_OK || fail(curlError(set));
 }
 
 bool Request::addHeaders(std::string_view block) {
@@ -343,9 +467,12 @@ bool Request::addHeaders(std::string_view block) {
         list = grown;
         return true;
     };
-    bool ok = true;
+    auto refused = [&list, this](CURLcode why) {
+        curl_slist_free_all(list);
+        return fail(curlError(why));
+    };
     std::size_t pos = 0;
-    while (ok && pos < block.size()) {
+    while (pos < block.size()) {
         std::size_t end = block.find('\n', pos);
         if (end == std::string_view::npos) end = block.size();
         std::string_view line = block.substr(pos, end - pos);
@@ -353,27 +480,20 @@ bool Request::addHeaders(std::string_view block) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         const std::size_t colon = line.find(':');
-        if (colon == 0 || colon == std::string_view::npos || line.find('\0') != std::string_view::npos) {
-            ok = false;
-            break;
-        }
+        if (colon == 0 || colon == std::string_view::npos || line.find('\0') != std::string_view::npos)
+            return refused(CURLE_BAD_FUNCTION_ARGUMENT);
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
         // "Name:" alone would tell the library to drop its own header of that name; "Name;"
         // sends the header with an empty value.
-        ok = add(value.empty() ? std::string(line.substr(0, colon)) + ";" : std::string(line));
+        if (!add(value.empty() ? std::string(line.substr(0, colon)) + ";" : std::string(line)))
+            return refused(CURLE_OUT_OF_MEMORY);
     }
     // No "Expect: 100-continue" wait before a body: the server gets the request in one go.
-    ok = ok && add("Expect:");
-    if (!ok) {
-        curl_slist_free_all(list);
-        return false;
-    }
-    if (curl_easy_setopt(t_->easy, CURLOPT_HTTPHEADER, list) != CURLE_OK) {
-        curl_slist_free_all(list);
-        return false;
-    }
+    if (!add("Expect:")) return refused(CURLE_OUT_OF_MEMORY);
+    if (const CURLcode set = curl_easy_setopt(t_->easy, CURLOPT_HTTPHEADER, list); set != CURLE_OK)
+        return refused(set);
     curl_slist_free_all(t_->headerList);
     t_->headerList = list;
     return true;
@@ -385,29 +505,31 @@ void Request::setCancelFlag(const std::atomic<bool>* flag) {
 
 bool Request::send(std::string_view body) {
     Transfer& t = *t_;
-    if (t.inMulti) return false;
+    if (t.inMulti) return fail(curlError(CURLE_BAD_FUNCTION_ARGUMENT));
     if (t.hasBody || !body.empty()) {
         t.body.assign(body);
         if (t.method == "GET") curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, "GET");
-        if (curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size())) !=
-                CURLE_OK ||
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.body.data()) != CURLE_OK)
-            return false;
+        CURLcode set =
+            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+        if (set == CURLE_OK) set = curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.body.data());
+        if (set != CURLE_OK) return fail(curlError(set));
     }
     if (!t.headerList && !addHeaders({})) return false;
-    if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) return false;
+    if (const CURLMcode added = curl_multi_add_handle(t.multi, t.easy); added != CURLM_OK)
+        return fail(curlError(added));
     t.inMulti = true;
     if (t.timeouts.total.count() > 0) t.overallDeadline = std::chrono::steady_clock::now() + t.timeouts.total;
     const auto& to = t.timeouts;
     const auto limit =
         to.send.count() == 0 ? std::chrono::milliseconds(0) : to.resolve + to.connect + to.send;
-    return t.driveUntil([&t] { return t.sent() || t.endedWell(); }, limit);
+    return t.driveUntil([&t] { return t.sent() || t.endedWell(); }, limit) || fail(t.why());
 }
 
 bool Request::receiveResponse() {
     Transfer& t = *t_;
-    if (!t.inMulti) return false;
-    if (!t.driveUntil([&t] { return t.finalHeaders || t.endedWell(); }, t.timeouts.receive)) return false;
+    if (!t.inMulti) return fail(curlError(CURLE_BAD_FUNCTION_ARGUMENT));
+    if (!t.driveUntil([&t] { return t.finalHeaders || t.endedWell(); }, t.timeouts.receive))
+        return fail(t.why());
     if (!t.finalHeaders) {
         // The exchange ended before the library passed on a final response (a redirect it chose
         // not to follow): the last headers received are the response.
@@ -415,17 +537,22 @@ bool Request::receiveResponse() {
     }
     status_ = t.finalStatus;
     headers_ = t.finalHeaderText;
-    return status_ > 0;
+    return status_ > 0 || fail(curlError(CURLE_WEIRD_SERVER_REPLY));
 }
 
 std::optional<std::size_t> Request::queryDataAvailable() {
     Transfer& t = *t_;
-    if (!t.finalHeaders) return std::nullopt;
+    if (!t.finalHeaders) {
+        fail(curlError(CURLE_BAD_FUNCTION_ARGUMENT));
+        return std::nullopt;
+    }
     if (t.ready() > 0) return t.ready();
-    if (!t.driveUntil([&t] { return t.ready() > 0 || t.done; }, t.timeouts.receive)) return std::nullopt;
-    if (t.ready() > 0) return t.ready();
-    if (t.result != CURLE_OK) return std::nullopt;
-    return 0;
+    if (!t.driveUntil([&t] { return t.ready() > 0 || t.done; }, t.timeouts.receive) ||
+        (t.ready() == 0 && t.result != CURLE_OK)) {
+        fail(t.why());
+        return std::nullopt;
+    }
+    return t.ready();
 }
 
 std::string Request::readData(std::size_t size) {

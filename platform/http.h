@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // An HTTP client taken one step at a time, each step able to fail on its own, so a caller can say
 // exactly which part of an exchange went wrong: check the platform, split the URL, open a session,
@@ -16,10 +17,23 @@
 //
 // http and https are supported. A step waits at most its timeout and can be cancelled from another
 // thread through a flag the caller owns.
+//
+// A step says whether it worked by its result, and why not in a std::error_code: the library's own
+// code (CURLcode, its message curl_easy_strerror's) in curlCategory(), a code of its transfer
+// driver (CURLMcode) in curlMultiCategory() or of its URL parser (CURLUcode) in curlUrlCategory(),
+// or errno in the system category where the library met a system error (a refused connection is
+// ECONNREFUSED). A step that waited too long fails with CURLE_OPERATION_TIMEDOUT, a cancelled one
+// with CURLE_ABORTED_BY_CALLBACK; these compare equal to std::errc::timed_out and
+// std::errc::operation_canceled. A call out of turn or with a bad argument (an unknown method, a
+// header line without a colon) fails with CURLE_BAD_FUNCTION_ARGUMENT.
 namespace quenlo::http {
 
+const std::error_category& curlCategory();
+const std::error_category& curlMultiCategory();
+const std::error_category& curlUrlCategory();
+
 // Whether the client can run at all on this system (the library initialises and speaks HTTP).
-[[nodiscard]] bool checkPlatform();
+[[nodiscard]] bool checkPlatform(std::error_code* error = nullptr);
 
 struct UrlParts {
     std::string scheme;  // "http" or "https"
@@ -29,13 +43,14 @@ struct UrlParts {
 };
 
 // Nothing when the text is not an absolute http or https URL.
-[[nodiscard]] std::optional<UrlParts> crackUrl(std::string_view url);
+[[nodiscard]] std::optional<UrlParts> crackUrl(std::string_view url, std::error_code* error = nullptr);
 
 class Session {
   public:
     // `proxyList` holds entries separated by blanks or semicolons: "http=host:port" for http URLs,
     // "https=host:port" for https URLs, or "host:port" for both. Empty: direct connections.
-    [[nodiscard]] static std::unique_ptr<Session> open(std::string_view proxyList = {});
+    [[nodiscard]] static std::unique_ptr<Session> open(std::string_view proxyList = {},
+                                                       std::error_code* error = nullptr);
 
     // The proxy for URLs of `scheme`, empty for none.
     std::string proxyFor(std::string_view scheme) const;
@@ -47,7 +62,8 @@ class Session {
 
 class Connection {
   public:
-    [[nodiscard]] static std::unique_ptr<Connection> open(const Session& session, const UrlParts& url);
+    [[nodiscard]] static std::unique_ptr<Connection> open(const Session& session, const UrlParts& url,
+                                                          std::error_code* error = nullptr);
 
   private:
     friend class Request;
@@ -72,10 +88,15 @@ class Request {
   public:
     // `method` is "GET", "POST", "HEAD" or "PUT"; `pathAndQuery` replaces the connection URL's.
     [[nodiscard]] static std::unique_ptr<Request> open(const Connection& connection, std::string_view method,
-                                                       std::string_view pathAndQuery);
+                                                       std::string_view pathAndQuery,
+                                                       std::error_code* error = nullptr);
     ~Request();
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
+
+    // Why the last step that failed failed. Once the exchange broke off (it timed out, was
+    // cancelled or the connection went) every later step fails for the same reason.
+    const std::error_code& error() const { return error_; }
 
     [[nodiscard]] bool setTimeouts(const Timeouts& timeouts);
     [[nodiscard]] bool setProxyCredentials(std::string_view user, std::string_view password);
@@ -110,9 +131,12 @@ class Request {
   private:
     struct Transfer;
     explicit Request(std::unique_ptr<Transfer> transfer);
+    bool fail(std::error_code error);
+
     std::unique_ptr<Transfer> t_;
     int status_ = 0;
     std::string headers_;
+    std::error_code error_;
 };
 
 }  // namespace quenlo::http

@@ -1,5 +1,6 @@
 #include "net/request_page.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 #include "gbk.h"
 #include "local_server.h"
+#include "platform/http.h"
+#include "platform/system_error.h"
 
 using quenlo::net::PageRequest;
 using quenlo::net::PageResult;
@@ -23,14 +26,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Every exchange goes through here: a result is either a page or exactly one failure text.
+// Every exchange goes through here: a result is either a page or exactly one failure text, and a
+// failure says why its step failed.
 PageResult fetch(const PageRequest& request) {
     PageResult r = requestPage(request);
     if (r.failed()) {
         EXPECT_EQ(r.failure.category(), quenlo::net::requestFailureCategory());
         EXPECT_EQ(r.text.substr(0, 4), std::to_string(r.failure.value()) + " ");
+        EXPECT_TRUE(r.cause) << r.text;
+        EXPECT_NE(r.cause.message(), "") << r.text;
+    } else {
+        EXPECT_FALSE(r.cause) << r.cause.message();
     }
     return r;
+}
+
+std::error_code curlError(CURLcode code) {
+    return {code, quenlo::http::curlCategory()};
+}
+
+std::error_code curlUrlError(CURLUcode code) {
+    return {code, quenlo::http::curlUrlCategory()};
 }
 
 PageResult fetch(const std::string& url) {
@@ -78,13 +94,26 @@ TEST(RequestFailure, NamesKeepTheirNumbersAndTexts) {
 TEST(RequestPage, UrlThatCannotBeSplitFailsBeforeAnyConnection) {
     LocalServer server = serving(Reply::page("x"));
     const std::string port = std::to_string(server.port());
-    for (const std::string& url :
-         std::vector<std::string>{"", "not a url", "127.0.0.1:" + port + "/", "ftp://127.0.0.1:" + port + "/",
-                                  "http://", "http://127.0.0.1:99999/", "file:///etc/passwd"}) {
-        SCOPED_TRACE(url);
-        PageResult r = fetch(url);
+    struct Case {
+        std::string url;
+        CURLUcode cause;
+    };
+    const Case cases[] = {
+        {"", CURLUE_BAD_SCHEME},
+        {"not a url", CURLUE_BAD_SCHEME},
+        {"127.0.0.1:" + port + "/", CURLUE_UNSUPPORTED_SCHEME},
+        {"ftp://127.0.0.1:" + port + "/", CURLUE_UNSUPPORTED_SCHEME},
+        {"http://", CURLUE_NO_HOST},
+        {"http://127.0.0.1:99999/", CURLUE_BAD_PORT_NUMBER},
+        {"file:///etc/passwd", CURLUE_UNSUPPORTED_SCHEME},
+        {std::string("http://127.0.0.1/\0", 18), CURLUE_MALFORMED_INPUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        PageResult r = fetch(c.url);
         EXPECT_EQ(r.failure, RequestFailure::UrlNotSplit);
         EXPECT_EQ(r.text, gbk("701 解析URL地址失败!"));
+        EXPECT_EQ(r.cause, curlUrlError(c.cause)) << r.cause.message();
     }
     EXPECT_EQ(server.requests().size(), 0u);
 }
@@ -93,6 +122,56 @@ TEST(RequestPage, ClosedPortFailsTheSend) {
     PageResult r = fetch("http://127.0.0.1:" + std::to_string(LocalServer::unusedPort()) + "/");
     EXPECT_EQ(r.failure, RequestFailure::SendFailed);
     EXPECT_EQ(r.text, gbk("711 发送请求失败!"));
+    // What the system said, kept as its errno.
+    EXPECT_EQ(r.cause, quenlo::systemError(ECONNREFUSED)) << r.cause.message();
+    EXPECT_EQ(r.cause, std::errc::connection_refused);
+}
+
+// The steps before the send that fail on what the caller asked for, each with the number it has
+// always had.
+TEST(RequestPage, RefusedSettingsFailTheirStep) {
+    static const std::atomic<bool> kCancelled{true};
+    struct Case {
+        const char* what;
+        void (*change)(PageRequest&);
+        RequestFailure failure;
+        CURLcode cause;
+    };
+    const Case cases[] = {
+        {"unknown method", [](PageRequest& r) { r.method = "DELETE"; }, RequestFailure::RequestNotOpened,
+         CURLE_BAD_FUNCTION_ARGUMENT},
+        {"negative timeout", [](PageRequest& r) { r.receiveTimeout = -1ms; }, RequestFailure::TimeoutsNotSet,
+         CURLE_BAD_FUNCTION_ARGUMENT},
+        {"header line without a colon", [](PageRequest& r) { r.headers = "no colon"; },
+         RequestFailure::HeadersNotAdded, CURLE_BAD_FUNCTION_ARGUMENT},
+        {"cancelled before it began", [](PageRequest& r) { r.cancel = &kCancelled; },
+         RequestFailure::SendFailed, CURLE_ABORTED_BY_CALLBACK},
+    };
+    LocalServer server = serving(Reply::page("x"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageRequest request;
+        request.url = server.url();
+        c.change(request);
+        PageResult r = fetch(request);
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(r.cause, curlError(c.cause)) << r.cause.message();
+    }
+    EXPECT_EQ(server.requests().size(), 0u);
+}
+
+// The client's reasons read as libcurl words them, and its waits and cancels as the standard
+// conditions.
+TEST(HttpClient, ReasonsInTheLibrarysWords) {
+    EXPECT_EQ(curlError(CURLE_COULDNT_RESOLVE_HOST).message(),
+              curl_easy_strerror(CURLE_COULDNT_RESOLVE_HOST));
+    EXPECT_EQ(curlUrlError(CURLUE_BAD_PORT_NUMBER).message(), curl_url_strerror(CURLUE_BAD_PORT_NUMBER));
+    const std::error_code multi(CURLM_OUT_OF_MEMORY, quenlo::http::curlMultiCategory());
+    EXPECT_EQ(multi.message(), curl_multi_strerror(CURLM_OUT_OF_MEMORY));
+    EXPECT_EQ(curlError(CURLE_OPERATION_TIMEDOUT), std::errc::timed_out);
+    EXPECT_EQ(curlError(CURLE_ABORTED_BY_CALLBACK), std::errc::operation_canceled);
+    EXPECT_NE(curlError(CURLE_PARTIAL_FILE), std::errc::timed_out);
+    EXPECT_NE(curlError(CURLE_OK), curlUrlError(CURLUE_OK));
 }
 
 TEST(RequestPage, HeaderLineWithoutColonFailsTheHeaders) {
@@ -103,6 +182,7 @@ TEST(RequestPage, HeaderLineWithoutColonFailsTheHeaders) {
     PageResult r = fetch(request);
     EXPECT_EQ(r.failure, RequestFailure::HeadersNotAdded);
     EXPECT_EQ(r.text, gbk("710 设置协议头失败!"));
+    EXPECT_EQ(r.cause, curlError(CURLE_BAD_FUNCTION_ARGUMENT));
     EXPECT_EQ(server.requests().size(), 0u);
 }
 
@@ -110,11 +190,14 @@ TEST(RequestPage, NoResponseFailsTheReceive) {
     struct Case {
         const char* what;
         Reply reply;
+        CURLcode cause;
     };
     const Case cases[] = {
-        {"server never answers", Reply::stall()},
-        {"server closes without a word", Reply::closeAtOnce()},
-        {"headers never finished", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", Reply::Then::Stall}},
+        {"server never answers", Reply::stall(), CURLE_OPERATION_TIMEDOUT},
+        {"server closes without a word", Reply::closeAtOnce(), CURLE_GOT_NOTHING},
+        {"headers never finished",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", Reply::Then::Stall},
+         CURLE_OPERATION_TIMEDOUT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +208,7 @@ TEST(RequestPage, NoResponseFailsTheReceive) {
         PageResult r = fetch(request);
         EXPECT_EQ(r.failure, RequestFailure::NoResponse);
         EXPECT_EQ(r.text, gbk("712 服务器未响应!"));
+        EXPECT_EQ(r.cause, curlError(c.cause)) << r.cause.message();
     }
 }
 
@@ -132,15 +216,21 @@ TEST(RequestPage, BrokenBodyFailsTheRead) {
     struct Case {
         const char* what;
         Reply reply;
+        std::error_code cause;
     };
     const Case cases[] = {
-        {"body shorter than announced", Reply::truncated("abc", 100)},
+        {"body shorter than announced", Reply::truncated("abc", 100), curlError(CURLE_PARTIAL_FILE)},
         {"broken chunked encoding",
-         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\nxyz", Reply::Then::Close}},
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\nxyz", Reply::Then::Close},
+         curlError(CURLE_RECV_ERROR)},
         {"chunked body cut off",
-         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", Reply::Then::Close}},
-        {"body stalls", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Reply::Then::Stall}},
-        {"body over 16 MiB", Reply::page(std::string(quenlo::net::kMaxPageBytes + 1, 'a'))},
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", Reply::Then::Close},
+         curlError(CURLE_PARTIAL_FILE)},
+        {"body stalls",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Reply::Then::Stall},
+         curlError(CURLE_OPERATION_TIMEDOUT)},
+        {"body over 16 MiB", Reply::page(std::string(quenlo::net::kMaxPageBytes + 1, 'a')),
+         std::make_error_code(std::errc::message_size)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +242,7 @@ TEST(RequestPage, BrokenBodyFailsTheRead) {
         PageResult r = fetch(request);
         EXPECT_EQ(r.failure, RequestFailure::ReadFailed);
         EXPECT_EQ(r.text, gbk("713 读取数据失败!"));
+        EXPECT_EQ(r.cause, c.cause) << r.cause.message();
     }
 }
 
@@ -180,6 +271,7 @@ TEST(RequestPage, SlowDripEndsAtTheOverallDeadline) {
         PageResult r = fetch(request);
         const auto took = std::chrono::steady_clock::now() - before;
         EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(r.cause, curlError(CURLE_OPERATION_TIMEDOUT)) << r.cause.message();
         EXPECT_GE(took, 800ms);
         EXPECT_LT(took, 5s);
     }
@@ -412,6 +504,7 @@ TEST(RequestPage, CancelledRequestGivesUpPromptly) {
     PageResult r = fetch(request);  // would wait 30 s for the reply without the cancel
     canceller.join();
     EXPECT_EQ(r.failure, RequestFailure::NoResponse);
+    EXPECT_EQ(r.cause, curlError(CURLE_ABORTED_BY_CALLBACK)) << r.cause.message();
 }
 
 }  // namespace
