@@ -50,13 +50,15 @@ class QuenloVcf : public ::testing::Test {
         return p;
     }
 
-    Outcome runTool(const std::vector<std::string>& args, const std::string& input = "") {
+    // With `fullDisk`, standard output is a device where every write fails for want of space.
+    Outcome runTool(const std::vector<std::string>& args, const std::string& input = "",
+                    bool fullDisk = false) {
         const fs::path in = file(".stdin", input);
         std::string command =
             "cd " + quoted(dir_.string()) + " && " + quoted(std::string(QUENLO_BIN_DIR) + "/quenlo-vcf");
         for (const auto& a : args)
             command += " " + quoted(a);
-        command += " <.stdin >.stdout 2>.stderr";
+        command += fullDisk ? " <.stdin >/dev/full 2>.stderr" : " <.stdin >.stdout 2>.stderr";
         const int status = std::system(command.c_str());
         Outcome r;
         r.signalled = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) >= 126);
@@ -529,6 +531,101 @@ TEST_F(QuenloVcf, HostileInputsAndTargets) {
     for (const auto& entry : fs::directory_iterator(dir_))
         temporaries += entry.path().filename().string().starts_with(".quenlo-");
     EXPECT_EQ(temporaries, 0u);
+}
+
+// The ways a run ends that the cases above leave out: every command when standard output cannot be
+// written, the refusals of several vCard files read together, and outputs that cannot be saved. Each
+// ends with its exit code and says why on its last line, and no output file is left.
+TEST_F(QuenloVcf, EveryOtherRefusalHasItsCodeAndLine) {
+    file("names.txt", "a\r\nb\r\n");
+    file("numbers.txt", "13000000001\r\n13000000002\r\n");
+    file("list.csv", "Name,Phone\r\na,13000000001\r\nb,13000000002\r\n");
+    file("bad.csv", "Name,Phone\r\na,13000000001\r\nb\r\n");
+    file("card.vcf", kZhangSanRecord);
+    file("nonum.vcf", "BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n");
+    file("text.vcf", "no records here\r\n");
+    fs::create_directory(dir_ / "taken.vcf");
+    fs::create_directory(dir_ / "taken.csv");
+    const std::string cannotWriteStdout = "quenlo-vcf: cannot write to standard output\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool fullDisk;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, 1, ""},
+        {{"generate", "names.txt", "numbers.txt"}, true, 1, cannotWriteStdout},
+        {{"csv2vcf", "list.csv"}, true, 1, cannotWriteStdout},
+        {{"csv2vcf", "list.csv", "--strict"}, true, 1, cannotWriteStdout},
+        {{"vcf2csv", "card.vcf"}, true, 1, cannotWriteStdout},
+        {{"vcf2csv", "card.vcf", "card.vcf"},
+         true,
+         1,
+         "quenlo-vcf: 1 contacts found in an earlier file too, written once\n" + cannotWriteStdout},
+        {{"dedupe", "numbers.txt"}, true, 1, cannotWriteStdout},
+        {{"dedupe", "numbers.txt", "--names", "names.txt", "--names-out", "-", "-o", "n.txt"},
+         true,
+         1,
+         cannotWriteStdout},
+        {{"sample"}, true, 1, cannotWriteStdout},
+        {{"vcf2csv", "text.vcf", "text.vcf"},
+         false,
+         1,
+         "quenlo-vcf: text.vcf:1: text outside any vCard record\n"
+         "quenlo-vcf: text.vcf:1: text outside any vCard record\n"
+         "quenlo-vcf: no vCard record with a name or number found\n"},
+        {{"vcf2csv", "nonum.vcf", "card.vcf", "--strict", "-o", "o.csv"},
+         false,
+         1,
+         "quenlo-vcf: nonum.vcf:1: contact without a number\n"
+         "quenlo-vcf: 1 rows left out or without a usable number (--strict)\n"},
+        {{"vcf2csv", "card.vcf", "-o", "nope/book.xlsx"},
+         false,
+         1,
+         "quenlo-vcf: cannot write nope/book.xlsx: No such file or directory\n"},
+        {{"vcf2csv", "card.vcf", "--all-fields", "-o", "taken.csv"},
+         false,
+         1,
+         "quenlo-vcf: cannot write taken.csv: Is a directory\n"},
+        {{"vcf2csv", "card.vcf", "-o", "taken.csv"},
+         false,
+         1,
+         "quenlo-vcf: cannot write taken.csv: Is a directory\n"},
+        {{"csv2vcf", "list.csv", "-o", "taken.vcf"},
+         false,
+         1,
+         "quenlo-vcf: cannot write taken.vcf: Is a directory\n"},
+        {{"generate", "names.txt", "numbers.txt", "-o", "taken.vcf"},
+         false,
+         1,
+         "quenlo-vcf: cannot write taken.vcf: Is a directory\n"},
+        {{"csv2vcf", "bad.csv", "-o", "o.vcf", "--rejects", "nope/rejects.csv"},
+         false,
+         1,
+         "quenlo-vcf: bad.csv:3: line with fewer than two fields, skipped\n"
+         "quenlo-vcf: cannot write nope/rejects.csv: No such file or directory\n"},
+        {{"vcf2csv"},
+         false,
+         2,
+         "quenlo-vcf: vcf2csv takes at least one input file\nTry 'quenlo-vcf --help'.\n"},
+        {{"csv2vcf", "list.csv", "--split", "999999999999", "-o", "o.vcf"},
+         false,
+         2,
+         "quenlo-vcf: --split needs a number of contacts, not '999999999999'\nTry 'quenlo-vcf --help'.\n"},
+        {{"csv2vcf", "list.csv", "--number-column", "B", "--number-column", "C"},
+         false,
+         2,
+         "quenlo-vcf: --number-column given twice\nTry 'quenlo-vcf --help'.\n"},
+    };
+    const std::size_t before = fileCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : std::string()));
+        const Outcome r = runTool(c.args, "", c.fullDisk);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(fileCount(), before);
+    }
 }
 
 // The rejected rows are written last: over an input they would replace the list with its own bad
