@@ -70,17 +70,13 @@ void RecordOutput::add(const Card& card) {
     out_->appended();
     if (out_->failure()) return fail(out_->failure()->reason);
     ++count_;
-    if (perFile_ && ++inFile_ == *perFile_) commitAll();
+    if (perFile_ && ++inFile_ == *perFile_) commitPart();
 }
 
 Outcome RecordOutput::commit() {
-    commitAll();
-    return failure_;
-}
-
-void RecordOutput::commitAll() {
     commitPart();
     if (!failure_ && perFile_ && files_ > 0) removeOlderParts();
+    return failure_;
 }
 
 void RecordOutput::commitPart() {

@@ -77,7 +77,6 @@ class RecordOutput {
 
   private:
     void commitPart();
-    void commitAll();
     [[nodiscard]] bool open();
     // Files of a split output numbered past the parts this run has put in place, highest first.
     std::vector<std::filesystem::path> olderParts() const;

@@ -130,6 +130,48 @@ TEST_F(RecordOutputTest, ASplitThatFailsPartWayKeepsTheFilesBefore) {
     EXPECT_EQ(bytesOf("out-001.vcf"), quenlo::formatVcfCode(std::span(list).first(2), VcardTarget::Vcard30));
 }
 
+// Records of a name and number and whole cards alike: the parts of an earlier, larger run stay until
+// this run's last part is in place, so a failure part-way leaves them and says so.
+TEST_F(RecordOutputTest, OlderPartsStayUntilTheLastPartIsInPlace) {
+    const std::vector<Contact> list = contacts(5);
+    for (const bool cards : {false, true}) {
+        SCOPED_TRACE(cards ? "cards" : "names and numbers");
+        for (const char* name : {"out-001.vcf", "out-002.vcf", "out-003.vcf", "out-004.vcf", "out-005.vcf"})
+            ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / name, "older"));
+        auto add = [cards](RecordOutput& out, const Contact& c) {
+            if (!cards) return out.add(c.name, c.number);
+            quenlo::Card card;
+            card.name = c.name;
+            card.phones.push_back({quenlo::PhoneKind::Mobile, c.number});
+            out.add(card);
+        };
+        std::ostringstream written;
+        RecordOutput whole(dir_ / "out.vcf", VcardTarget::Vcard21, 3, written);
+        for (const Contact& c : std::span(list).first(4)) {
+            add(whole, c);
+            EXPECT_EQ(bytesOf("out-005.vcf"), "older");
+        }
+        EXPECT_FALSE(whole.commit());
+        EXPECT_EQ(files(), (std::set<std::string>{"out-001.vcf", "out-002.vcf"}));
+
+        for (const char* name : {"out-003.vcf", "out-004.vcf", "out-005.vcf"})
+            ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / name, "older"));
+        quenlo::file_io::testing::failRename(2);
+        RecordOutput failing(dir_ / "out.vcf", VcardTarget::Vcard21, 2, written);
+        for (const Contact& c : list)
+            add(failing, c);
+        const Outcome committed = failing.commit();
+        ASSERT_TRUE(committed);
+        EXPECT_TRUE(committed->reason.ends_with(
+            " (1 file written before it; 4 files from " + (dir_ / "out-002.vcf").string() + " to " +
+            (dir_ / "out-005.vcf").string() + " are left from an earlier run)"))
+            << committed->reason;
+        EXPECT_EQ(bytesOf("out-005.vcf"), "older");
+        for (const auto& name : files())
+            fs::remove(dir_ / name);
+    }
+}
+
 // In a shared folder (sticky and writable by all, as /tmp) a file another user made under a part's
 // name is theirs: a split output neither replaces it nor removes it as an older part.
 TEST_F(RecordOutputTest, SplitInASharedFolderLeavesOtherUsersFiles) {
