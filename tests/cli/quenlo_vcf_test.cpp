@@ -546,84 +546,81 @@ TEST_F(QuenloVcf, EveryOtherRefusalHasItsCodeAndLine) {
     file("text.vcf", "no records here\r\n");
     fs::create_directory(dir_ / "taken.vcf");
     fs::create_directory(dir_ / "taken.csv");
-    const std::string cannotWriteStdout = "quenlo-vcf: cannot write to standard output\n";
+    const std::size_t before = fileCount();
+    // Every command, when standard output cannot be written: what it said before, then why it stops.
+    struct FullDisk {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const FullDisk toFullDisk[] = {
+        {{"generate", "names.txt", "numbers.txt"}, ""},
+        {{"csv2vcf", "list.csv"}, ""},
+        {{"csv2vcf", "list.csv", "--strict"}, ""},
+        {{"vcf2csv", "card.vcf"}, ""},
+        {{"vcf2csv", "card.vcf", "card.vcf"},
+         "quenlo-vcf: 1 contacts found in an earlier file too, written once\n"},
+        {{"dedupe", "numbers.txt"}, ""},
+        {{"dedupe", "numbers.txt", "--names", "names.txt", "--names-out", "-", "-o", "n.txt"}, ""},
+        {{"sample"}, ""},
+    };
+    for (const FullDisk& c : toFullDisk) {
+        SCOPED_TRACE(c.args.front() + " " + std::to_string(c.args.size()));
+        const Outcome r = runTool(c.args, "", true);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.said + "quenlo-vcf: cannot write to standard output\n");
+        EXPECT_EQ(fileCount(), before);
+    }
+    // The help has nothing to add when it cannot be shown.
+    const Outcome help = runTool({"--help"}, "", true);
+    EXPECT_EQ(help.exitCode, 1);
+    EXPECT_EQ(help.err, "");
+
+    const auto cannotWrite = [](const std::string& why) { return "quenlo-vcf: cannot write " + why + "\n"; };
+    const std::string tryHelp = "Try 'quenlo-vcf --help'.\n";
     struct Case {
         std::vector<std::string> args;
-        bool fullDisk;
         int exitCode;
         std::string err;
     };
     const Case cases[] = {
-        {{"--help"}, true, 1, ""},
-        {{"generate", "names.txt", "numbers.txt"}, true, 1, cannotWriteStdout},
-        {{"csv2vcf", "list.csv"}, true, 1, cannotWriteStdout},
-        {{"csv2vcf", "list.csv", "--strict"}, true, 1, cannotWriteStdout},
-        {{"vcf2csv", "card.vcf"}, true, 1, cannotWriteStdout},
-        {{"vcf2csv", "card.vcf", "card.vcf"},
-         true,
-         1,
-         "quenlo-vcf: 1 contacts found in an earlier file too, written once\n" + cannotWriteStdout},
-        {{"dedupe", "numbers.txt"}, true, 1, cannotWriteStdout},
-        {{"dedupe", "numbers.txt", "--names", "names.txt", "--names-out", "-", "-o", "n.txt"},
-         true,
-         1,
-         cannotWriteStdout},
-        {{"sample"}, true, 1, cannotWriteStdout},
         {{"vcf2csv", "text.vcf", "text.vcf"},
-         false,
          1,
          "quenlo-vcf: text.vcf:1: text outside any vCard record\n"
          "quenlo-vcf: text.vcf:1: text outside any vCard record\n"
          "quenlo-vcf: no vCard record with a name or number found\n"},
         {{"vcf2csv", "nonum.vcf", "card.vcf", "--strict", "-o", "o.csv"},
-         false,
          1,
          "quenlo-vcf: nonum.vcf:1: contact without a number\n"
          "quenlo-vcf: 1 rows left out or without a usable number (--strict)\n"},
         {{"vcf2csv", "card.vcf", "-o", "nope/book.xlsx"},
-         false,
          1,
-         "quenlo-vcf: cannot write nope/book.xlsx: No such file or directory\n"},
+         cannotWrite("nope/book.xlsx: No such file or directory")},
         {{"vcf2csv", "card.vcf", "--all-fields", "-o", "taken.csv"},
-         false,
          1,
-         "quenlo-vcf: cannot write taken.csv: Is a directory\n"},
-        {{"vcf2csv", "card.vcf", "-o", "taken.csv"},
-         false,
-         1,
-         "quenlo-vcf: cannot write taken.csv: Is a directory\n"},
-        {{"csv2vcf", "list.csv", "-o", "taken.vcf"},
-         false,
-         1,
-         "quenlo-vcf: cannot write taken.vcf: Is a directory\n"},
+         cannotWrite("taken.csv: Is a directory")},
+        {{"vcf2csv", "card.vcf", "-o", "taken.csv"}, 1, cannotWrite("taken.csv: Is a directory")},
+        {{"csv2vcf", "list.csv", "-o", "taken.vcf"}, 1, cannotWrite("taken.vcf: Is a directory")},
         {{"generate", "names.txt", "numbers.txt", "-o", "taken.vcf"},
-         false,
          1,
-         "quenlo-vcf: cannot write taken.vcf: Is a directory\n"},
+         cannotWrite("taken.vcf: Is a directory")},
         {{"csv2vcf", "bad.csv", "-o", "o.vcf", "--rejects", "nope/rejects.csv"},
-         false,
          1,
-         "quenlo-vcf: bad.csv:3: line with fewer than two fields, skipped\n"
-         "quenlo-vcf: cannot write nope/rejects.csv: No such file or directory\n"},
-        {{"vcf2csv"},
-         false,
-         2,
-         "quenlo-vcf: vcf2csv takes at least one input file\nTry 'quenlo-vcf --help'.\n"},
+         "quenlo-vcf: bad.csv:3: line with fewer than two fields, skipped\n" +
+             cannotWrite("nope/rejects.csv: No such file or directory")},
+        {{"vcf2csv"}, 2, "quenlo-vcf: vcf2csv takes at least one input file\n" + tryHelp},
         {{"csv2vcf", "list.csv", "--split", "999999999999", "-o", "o.vcf"},
-         false,
          2,
-         "quenlo-vcf: --split needs a number of contacts, not '999999999999'\nTry 'quenlo-vcf --help'.\n"},
+         "quenlo-vcf: --split needs a number of contacts, not '999999999999'\n" + tryHelp},
         {{"csv2vcf", "list.csv", "--number-column", "B", "--number-column", "C"},
-         false,
          2,
-         "quenlo-vcf: --number-column given twice\nTry 'quenlo-vcf --help'.\n"},
+         "quenlo-vcf: --number-column given twice\n" + tryHelp},
     };
-    const std::size_t before = fileCount();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : std::string()));
-        const Outcome r = runTool(c.args, "", c.fullDisk);
+        SCOPED_TRACE(c.err);
+        const Outcome r = runTool(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
         EXPECT_EQ(fileCount(), before);
     }
 }
