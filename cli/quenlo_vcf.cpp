@@ -403,8 +403,9 @@ std::optional<fs::path> outputFile(const std::optional<std::string>& name) {
 [[nodiscard]] Outcome reportProblems(const Arguments& a, const std::vector<ReadProblem>& problems) {
     warn(a.inputs[0], problems);
     const std::vector<ReadProblem> rows = rowProblems(problems);
-    if (a.rejects)
+    if (a.rejects) {
         if (Outcome stop = writeOutput(a.rejects, formatRejectedRows(rows))) return stop;
+    }
     if (a.strict && !rows.empty())
         return failed(displayName(a.inputs[0]) + ": " + std::to_string(rows.size()) +
                       " rows left out or without a usable number (--strict)");
@@ -424,15 +425,15 @@ Result<std::vector<ReadProblem>> readAndReport(const Arguments& a, std::string_v
     std::vector<ReadProblem> problems;
     const bool checkFirst = a.strict && (a.split || toStandardOutput(a.output));
     if (checkFirst) {
-        if (Outcome stop = read(
-                input, [](const Contact&) {}, problems))
-            return std::move(*stop);
+        const ContactSink none = [](const Contact&) {};
+        if (Outcome stop = read(input, none, problems)) return std::move(*stop);
         if (Outcome stop = reportProblems(a, problems)) return std::move(*stop);
     }
     std::vector<ReadProblem> met;
     if (Outcome stop = read(input, each, met)) return std::move(*stop);
-    if (!checkFirst)
+    if (!checkFirst) {
         if (Outcome stop = reportProblems(a, met)) return std::move(*stop);
+    }
     return met;
 }
 
@@ -498,6 +499,7 @@ Result<std::optional<std::size_t>> sheetNamed(const Arguments& a, std::string_vi
         const ColumnAnswer answer =
             readCsvContactsAndCards(text, ColumnChoice{a.columns, {}, sheet, true}, each,
                                     std::exchange(checking, false) ? noCards : cards, met);
+        // The reader cannot be stopped part-way: an output that failed meanwhile took no more records.
         if (out.failure()) return out.failure();
         if (told) return {};
         told = true;

@@ -255,9 +255,9 @@ struct Request::Transfer {
         return curlError(result == CURLE_OK ? CURLE_GOT_NOTHING : result);
     }
 
-    bool breakOff(std::error_code why) {
+    bool breakOff(std::error_code cause) {
         broken = true;
-        brokenBy = why;
+        brokenBy = cause;
         return false;
     }
 
