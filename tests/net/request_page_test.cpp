@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "gbk.h"
@@ -158,6 +159,44 @@ TEST(RequestPage, RefusedSettingsFailTheirStep) {
         EXPECT_EQ(r.cause, curlError(c.cause)) << r.cause.message();
     }
     EXPECT_EQ(server.requests().size(), 0u);
+}
+
+// Steps the request routine always takes in order, taken out of turn or with what no connection can
+// use: each refuses with its reason, and the exchange still goes through once in order.
+TEST(HttpClient, StepsOutOfTurnSayWhy) {
+    namespace http = quenlo::http;
+    LocalServer server = serving(Reply::page("x"));
+    std::error_code error;
+    const auto session = http::Session::open({}, &error);
+    ASSERT_TRUE(session) << error.message();
+    for (const auto& [host, port, cause] :
+         {std::tuple{"", 80, CURLUE_NO_HOST}, std::tuple{"127.0.0.1", 0, CURLUE_BAD_PORT_NUMBER},
+          std::tuple{"127.0.0.1", 65536, CURLUE_BAD_PORT_NUMBER}}) {
+        SCOPED_TRACE(port);
+        EXPECT_FALSE(http::Connection::open(*session, {"http", host, port, "/"}, &error));
+        EXPECT_EQ(error, curlUrlError(cause)) << error.message();
+    }
+    const auto url = http::crackUrl(server.url(), &error);
+    ASSERT_TRUE(url) << error.message();
+    const auto connection = http::Connection::open(*session, *url, &error);
+    ASSERT_TRUE(connection) << error.message();
+    EXPECT_FALSE(http::Request::open(*connection, "get", "/", &error));
+    EXPECT_EQ(error, curlError(CURLE_BAD_FUNCTION_ARGUMENT));
+    const auto request = http::Request::open(*connection, "GET", "/", &error);
+    ASSERT_TRUE(request) << error.message();
+
+    EXPECT_FALSE(request->receiveResponse());
+    EXPECT_EQ(request->error(), curlError(CURLE_BAD_FUNCTION_ARGUMENT));
+    EXPECT_FALSE(request->queryDataAvailable());
+    EXPECT_EQ(request->error(), curlError(CURLE_BAD_FUNCTION_ARGUMENT));
+    ASSERT_TRUE(request->send()) << request->error().message();
+    EXPECT_FALSE(request->send());
+    EXPECT_EQ(request->error(), curlError(CURLE_BAD_FUNCTION_ARGUMENT));
+    ASSERT_TRUE(request->receiveResponse()) << request->error().message();
+    EXPECT_EQ(request->statusCode(), 200);
+    EXPECT_EQ(request->queryDataAvailable(), 1u);
+    EXPECT_EQ(request->readData(1), "x");
+    EXPECT_EQ(request->queryDataAvailable(), 0u);
 }
 
 // The client's reasons read as libcurl words them, and its waits and cancels as the standard
