@@ -128,7 +128,7 @@ constexpr TextRow kTexts[] = {
 // Every text has its words, found where its enumerator stands.
 constexpr bool inTextOrder() {
     for (std::size_t i = 0; i < std::size(kTexts); ++i)
-        if (kTexts[i].text != static_cast<Text>(i)) return false;
+        if (kTexts[i].text != static_cast<Text>(i) || kTexts[i].words.empty()) return false;
     return std::size(kTexts) == static_cast<std::size_t>(Text::ImportHelp) + 1;
 }
 static_assert(inTextOrder(), "kTexts lists every Text once, in the order of the enumeration");
