@@ -103,6 +103,14 @@ constexpr TextRow kTexts[] = {
     {Text::RemoveRepeatsDescription, "去除手机号框中重复的号码"},
     {Text::UseRandomNamesDescription, "用随机字母替换现有姓名"},
     {Text::ExportVcfDescription, "把VCF代码保存为.vcf文件"},
+    {Text::ContactsMerged, "有 {} 个联系人在多个文件中出现，已合并，只写入一次。"},
+    {Text::MarkedUtf8ReadAsGbk, "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n"},
+    {Text::LinesWithBytesReplaced, "有 {} 行含有无法识别的字符，这些字符已被替换：\r\n"},
+    {Text::FirstReplacedLine, "第 {}"},
+    {Text::NextReplacedLine, "、{}"},
+    {Text::ReplacedLinesEnd, " 行"},
+    {Text::MoreReplacedLines, "……另有 {} 行"},
+    {Text::SystemError, "系统错误 {}"},
     {Text::ImportHelp,
      "先在“导出格式”中选好手机，生成VCF代码后点“导出VCF通讯录”保存为 .vcf 文件，再按下面的方法导入。\n"
      "\n"
@@ -165,29 +173,30 @@ const SaveFailureReason kReadFailureReasons[] = {
     {systemError(ENOMEM), "内存不足"},
 };
 
+// In code page 936.
 std::string saveFailureReason(const std::error_code& error) {
     for (const SaveFailureReason& reason : kSaveFailureReasons)
-        if (reason.error == error) return std::string(reason.text);
-    return "系统错误 " + std::to_string(error.value());
+        if (reason.error == error) return codepage::utf8ToGbk(reason.text);
+    return textOf(Text::SystemError, {std::to_string(error.value())});
 }
 
 constexpr std::size_t kUnreadableLinesListed = 10;
 
+// In code page 936.
 std::string unreadableTextReport(const std::vector<ReadProblem>& problems) {
     std::string text;
     std::vector<std::size_t> lines;
     for (const ReadProblem& p : problems) {
-        if (p.kind == ReadProblem::Kind::NotUtf8)
-            text += "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n";
+        if (p.kind == ReadProblem::Kind::NotUtf8) text += textOf(Text::MarkedUtf8ReadAsGbk);
         if (p.kind == ReadProblem::Kind::InvalidBytes) lines.push_back(p.line);
     }
     if (lines.empty()) return text;
-    text += "有 " + std::to_string(lines.size()) + " 行含有无法识别的字符，这些字符已被替换：\r\n";
+    text += textOf(Text::LinesWithBytesReplaced, {std::to_string(lines.size())});
     for (std::size_t i = 0; i < lines.size() && i < kUnreadableLinesListed; ++i)
-        text += (i == 0 ? "第 " : "、") + std::to_string(lines[i]);
-    text += " 行";
+        text += textOf(i == 0 ? Text::FirstReplacedLine : Text::NextReplacedLine, {std::to_string(lines[i])});
+    text += textOf(Text::ReplacedLinesEnd);
     if (lines.size() > kUnreadableLinesListed)
-        text += "……另有 " + std::to_string(lines.size() - kUnreadableLinesListed) + " 行";
+        text += textOf(Text::MoreReplacedLines, {std::to_string(lines.size() - kUnreadableLinesListed)});
     return text;
 }
 
@@ -249,10 +258,8 @@ ui::MessageAnswer tell(ui::Window& window, Message message) {
 }
 
 void tellMerged(ui::Window& window, std::size_t count) {
-    const std::string text =
-        "有 " + std::to_string(count) + " 个联系人在多个文件中出现，已合并，只写入一次。";
-    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Information,
-                       MessageButtons::Ok);
+    window.showMessage(codepage::utf8ToGbk(kTitle), textOf(Text::ContactsMerged, {std::to_string(count)}),
+                       MessageIcon::Information, MessageButtons::Ok);
 }
 
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
@@ -281,8 +288,8 @@ void tellReadFailed(ui::Window& window, const std::error_code& error) {
 
 void tellSaveFailed(ui::Window& window, Message message, const std::error_code& error) {
     const MessageRow& row = rowOf(message);
-    const std::string text = std::string(row.text) + "\n" + saveFailureReason(error);
-    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), row.icon, row.buttons);
+    const std::string text = codepage::utf8ToGbk(row.text) + "\n" + saveFailureReason(error);
+    window.showMessage(codepage::utf8ToGbk(kTitle), text, row.icon, row.buttons);
 }
 
 void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& problems) {
@@ -290,8 +297,7 @@ void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& prob
     if (text.empty()) return;
     while (text.ends_with("\r\n"))
         text.resize(text.size() - 2);
-    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Warning,
-                       MessageButtons::Ok);
+    window.showMessage(codepage::utf8ToGbk(kTitle), text, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 std::string vcfFilter() {
@@ -311,6 +317,14 @@ std::string contactTableFilter() {
     return codepage::utf8ToGbk(
         "CSV文件(*.csv)|*.csv|CSV和Excel表格(*.csv *.xlsx *.xls)|*.csv;*.xlsx;*.xls|"
         "Excel表格(*.xlsx *.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*");
+}
+
+std::filesystem::path newVcfFileName() {
+    return std::filesystem::path(u8"通讯录.vcf");
+}
+
+std::filesystem::path rejectsFileName(const std::filesystem::path& source) {
+    return source.parent_path() / (source.stem().string() + "_未转换的行.csv");
 }
 
 std::string splitSavedDetail(std::size_t files, const std::vector<std::filesystem::path>& olderLeft) {

@@ -91,6 +91,17 @@ enum class Text {
     RemoveRepeatsDescription,   // "去除手机号框中重复的号码"
     UseRandomNamesDescription,  // "用随机字母替换现有姓名"
     ExportVcfDescription,       // "把VCF代码保存为.vcf文件"
+    // After a conversion of several files.
+    ContactsMerged,  // "有 {} 个联系人在多个文件中出现，已合并，只写入一次。"
+    // What of a source's text could not be read as it stood.
+    MarkedUtf8ReadAsGbk,     // "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n"
+    LinesWithBytesReplaced,  // "有 {} 行含有无法识别的字符，这些字符已被替换：\r\n"
+    FirstReplacedLine,       // "第 {}"
+    NextReplacedLine,        // "、{}"
+    ReplacedLinesEnd,        // " 行"
+    MoreReplacedLines,       // "……另有 {} 行"
+    // A save failure without a reason of its own.
+    SystemError,  // "系统错误 {}"
     // The help window's page: how the saved file gets onto each kind of phone.
     ImportHelp,
 };
@@ -144,6 +155,11 @@ std::string vcfToCsvTargetFilter();
 // first, kContactTableFilterShown), spreadsheets and all files.
 std::string contactTableFilter();
 inline constexpr std::size_t kContactTableFilterShown = 1;
+
+// The names of the files the save dialogs propose (UTF-8, as paths are): an export of code the
+// window generated, and the rows a conversion of `source` left out, beside it and named after it.
+std::filesystem::path newVcfFileName();
+std::filesystem::path rejectsFileName(const std::filesystem::path& source);
 
 // The second line of "保存成功！" after a split export (code page 936): how many files were written,
 // and the parts of an earlier, longer export past them that could not be removed (highest first).
