@@ -7,7 +7,6 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "formats/vcard.h"
-#include "platform/codepage.h"
 #include "platform/ui/background_work.h"
 
 namespace quenlo::app {
@@ -15,9 +14,10 @@ namespace {
 
 // The captions fit the narrow list at any scale; the whole text is the tooltip and the description.
 const ExportTargetChoice kChoices[] = {
-    {VcardTarget::Vcard21, "通用/安卓 2.1", "通用/安卓 (vCard 2.1)"},
-    {VcardTarget::Vcard21WithoutBirthday, "安卓 无生日", "安卓 (vCard 2.1，不写生日)"},
-    {VcardTarget::Vcard30, "苹果 3.0", "苹果/iCloud (vCard 3.0)"},
+    {VcardTarget::Vcard21, Text::Vcard21Caption, Text::Vcard21Description},
+    {VcardTarget::Vcard21WithoutBirthday, Text::Vcard21WithoutBirthdayCaption,
+     Text::Vcard21WithoutBirthdayDescription},
+    {VcardTarget::Vcard30, Text::Vcard30Caption, Text::Vcard30Description},
 };
 
 int indexOf(VcardTarget target) {
@@ -48,8 +48,8 @@ std::string exportBytes(const ui::TextSnapshot& codeBox, VcardTarget target) {
 void MainWindow::fillExportTargets() {
     std::vector<std::string> captions, descriptions;
     for (const auto& choice : kChoices) {
-        captions.push_back(codepage::utf8ToGbk(choice.caption));
-        descriptions.push_back(codepage::utf8ToGbk(choice.description));
+        captions.push_back(textOf(choice.caption));
+        descriptions.push_back(textOf(choice.description));
     }
     组合框_导出格式->setItems(captions, descriptions);
     shownTarget_ = settings::exportTarget();

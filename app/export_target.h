@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/messages.h"
 #include "formats/vcard_target.h"
 #include "platform/ui/background_work.h"
 
@@ -13,8 +14,8 @@ namespace quenlo::app {
 
 struct ExportTargetChoice {
     VcardTarget target;
-    const char* caption;      // UTF-8, short enough for the list
-    const char* description;  // UTF-8, the whole name of the target
+    Text caption;      // short enough for the list
+    Text description;  // the whole name of the target
 };
 
 // The choices in the order of the list, the default first.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/carried_files.h"
+#include "app/messages.h"
 #include "app/pictures.h"
 #include "net/notice_banner.h"
 #include "platform/codepage.h"
@@ -85,6 +86,7 @@ const ControlRow kControls[] = {
 }  // namespace
 
 MainWindow::MainWindow(Extras extras) : extras_(std::move(extras)) {
+    window_.setWords(windowWords());
     window_.setTitle(gbk(kTitle));
     buildControls();
     window_.setFixedOuterSize(1000, 580);

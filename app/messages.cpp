@@ -85,7 +85,61 @@ constexpr TextRow kTexts[] = {
     {Text::NumberNotAscii, "号码中有手机无法识别的字符，生成时会略去"},
     {Text::NumberNotDigits, "号码中有字母或其他字符"},
     {Text::NumberNotValid, "不是有效的电话号码，请检查位数和号段"},
+    {Text::Vcard21Caption, "通用/安卓 2.1"},
+    {Text::Vcard21Description, "通用/安卓 (vCard 2.1)"},
+    {Text::Vcard21WithoutBirthdayCaption, "安卓 无生日"},
+    {Text::Vcard21WithoutBirthdayDescription, "安卓 (vCard 2.1，不写生日)"},
+    {Text::Vcard30Caption, "苹果 3.0"},
+    {Text::Vcard30Description, "苹果/iCloud (vCard 3.0)"},
+    {Text::NamesBoxDescription, "每行一个姓名，与手机号按行配对"},
+    {Text::NumbersBoxDescription, "每行一个手机号，与姓名按行配对"},
+    {Text::CodeBoxDescription, "生成或转换得到的VCF代码，导出时保存为.vcf文件"},
+    {Text::NumberCountDescription, "手机号框中的号码个数"},
+    {Text::NoticeDescription, "公告，点击查看详情"},
+    {Text::VisitWebsiteDescription, "在浏览器中打开官网"},
+    {Text::ShowCsvFormatDescription, "生成CSV示例文件并打开"},
+    {Text::CsvToVcfDescription, "把CSV通讯录转换为VCF代码"},
+    {Text::VcfToCsvDescription, "把VCF通讯录转换为CSV文件"},
+    {Text::RemoveRepeatsDescription, "去除手机号框中重复的号码"},
+    {Text::UseRandomNamesDescription, "用随机字母替换现有姓名"},
+    {Text::ExportVcfDescription, "把VCF代码保存为.vcf文件"},
+    {Text::ContactsMerged, "有 {} 个联系人在多个文件中出现，已合并，只写入一次。"},
+    {Text::MarkedUtf8ReadAsGbk, "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n"},
+    {Text::LinesWithBytesReplaced, "有 {} 行含有无法识别的字符，这些字符已被替换：\r\n"},
+    {Text::FirstReplacedLine, "第 {}"},
+    {Text::NextReplacedLine, "、{}"},
+    {Text::ReplacedLinesEnd, " 行"},
+    {Text::MoreReplacedLines, "……另有 {} 行"},
+    {Text::SystemError, "系统错误 {}"},
+    {Text::ImportHelp,
+     "先在“导出格式”中选好手机，生成VCF代码后点“导出VCF通讯录”保存为 .vcf 文件，再按下面的方法导入。\n"
+     "\n"
+     "【苹果手机（iPhone）】导出格式请选“苹果/iCloud (vCard 3.0)”。\n"
+     "· iCloud.com：在电脑浏览器登录 iCloud.com，打开“通讯录”，点左下角齿轮，选“导入vCard”，选中 .vcf 文件；"
+     "手机上打开“设置—Apple ID—iCloud—通讯录”即可同步。\n"
+     "· 邮件：把 .vcf 文件作为附件发到手机上登录的邮箱，在“邮件”中点开附件，选“添加所有联系人”。\n"
+     "· 隔空投送（AirDrop）或“文件”App：把文件传到手机，在“文件”中点开，选“添加所有联系人”。\n"
+     "\n"
+     "【安卓手机】导出格式选“通用/安卓 (vCard 2.1)”；若生日显示异常，选“安卓 (vCard 2.1，不写生日)”。\n"
+     "· 原生安卓：把 .vcf 文件复制到手机（数据线或网盘），打开“通讯录—设置—导入—从 .vcf 文件导入”。\n"
+     "· 华为、荣耀：打开“联系人—右上角菜单—设置—导入/导出—从存储设备导入”，选中 .vcf 文件。\n"
+     "· 小米：打开“联系人—设置—导入或导出联系人—从存储设备导入”，选中 .vcf 文件。\n"
+     "\n"
+     "【通过微信或QQ】在电脑上把 .vcf 文件发给自己（文件传输助手或我的电脑），在手机上点开文件，"
+     "选“用其他应用打开”，再选“联系人”或“通讯录”。\n"
+     "\n"
+     "【联系人很多时】有的手机一次导入几千个联系人会失败或很慢：导出时勾选“分成多个文件，每个最多 [N] "
+     "个联系人”"
+     "（例如每个1000个），再逐个导入。"},
 };
+
+// Every text has its words, found where its enumerator stands.
+constexpr bool inTextOrder() {
+    for (std::size_t i = 0; i < std::size(kTexts); ++i)
+        if (kTexts[i].text != static_cast<Text>(i) || kTexts[i].words.empty()) return false;
+    return std::size(kTexts) == static_cast<std::size_t>(Text::ImportHelp) + 1;
+}
+static_assert(inTextOrder(), "kTexts lists every Text once, in the order of the enumeration");
 
 constexpr std::string_view kTitle = "提示";
 
@@ -119,29 +173,30 @@ const SaveFailureReason kReadFailureReasons[] = {
     {systemError(ENOMEM), "内存不足"},
 };
 
+// In code page 936.
 std::string saveFailureReason(const std::error_code& error) {
     for (const SaveFailureReason& reason : kSaveFailureReasons)
-        if (reason.error == error) return std::string(reason.text);
-    return "系统错误 " + std::to_string(error.value());
+        if (reason.error == error) return codepage::utf8ToGbk(reason.text);
+    return textOf(Text::SystemError, {std::to_string(error.value())});
 }
 
 constexpr std::size_t kUnreadableLinesListed = 10;
 
+// In code page 936.
 std::string unreadableTextReport(const std::vector<ReadProblem>& problems) {
     std::string text;
     std::vector<std::size_t> lines;
     for (const ReadProblem& p : problems) {
-        if (p.kind == ReadProblem::Kind::NotUtf8)
-            text += "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n";
+        if (p.kind == ReadProblem::Kind::NotUtf8) text += textOf(Text::MarkedUtf8ReadAsGbk);
         if (p.kind == ReadProblem::Kind::InvalidBytes) lines.push_back(p.line);
     }
     if (lines.empty()) return text;
-    text += "有 " + std::to_string(lines.size()) + " 行含有无法识别的字符，这些字符已被替换：\r\n";
+    text += textOf(Text::LinesWithBytesReplaced, {std::to_string(lines.size())});
     for (std::size_t i = 0; i < lines.size() && i < kUnreadableLinesListed; ++i)
-        text += (i == 0 ? "第 " : "、") + std::to_string(lines[i]);
-    text += " 行";
+        text += textOf(i == 0 ? Text::FirstReplacedLine : Text::NextReplacedLine, {std::to_string(lines[i])});
+    text += textOf(Text::ReplacedLinesEnd);
     if (lines.size() > kUnreadableLinesListed)
-        text += "……另有 " + std::to_string(lines.size() - kUnreadableLinesListed) + " 行";
+        text += textOf(Text::MoreReplacedLines, {std::to_string(lines.size() - kUnreadableLinesListed)});
     return text;
 }
 
@@ -173,6 +228,29 @@ std::string textOf(Text text, std::initializer_list<std::string_view> values) {
     return out;
 }
 
+ui::Words windowWords() {
+    const auto gbk = [](std::string_view utf8) { return codepage::utf8ToGbk(utf8); };
+    ui::Words words;
+    words.messageBox = {.ok = gbk("确定"), .yes = gbk("是"), .no = gbk("否")};
+    words.progress = {.title = gbk(kTitle),
+                      .cancel = gbk("取消"),
+                      .done = gbk("{}……\n已完成 {}"),
+                      .doneOf = gbk("{}……\n已完成 {} / {}"),
+                      .cancelling = gbk("{}……\n正在取消")};
+    words.split = {.before = gbk("分成多个文件，每个最多"), .after = gbk("个联系人")};
+    words.helpWindow = {.close = gbk("关闭")};
+    words.importPreview = {.table = gbk("文件的前几行"),
+                           .sheet = gbk("工作表"),
+                           .nameColumn = gbk("姓名列"),
+                           .numberColumn = gbk("手机号列"),
+                           .headerRow = gbk("第一行是标题"),
+                           .result = gbk("转换结果"),
+                           .ok = gbk("确定"),
+                           .cancel = gbk("取消")};
+    words.dropDownList = {.choice = gbk("{}：{}")};
+    return words;
+}
+
 ui::MessageAnswer tell(ui::Window& window, Message message) {
     const MessageRow& row = rowOf(message);
     return window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(row.text), row.icon,
@@ -180,10 +258,8 @@ ui::MessageAnswer tell(ui::Window& window, Message message) {
 }
 
 void tellMerged(ui::Window& window, std::size_t count) {
-    const std::string text =
-        "有 " + std::to_string(count) + " 个联系人在多个文件中出现，已合并，只写入一次。";
-    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Information,
-                       MessageButtons::Ok);
+    window.showMessage(codepage::utf8ToGbk(kTitle), textOf(Text::ContactsMerged, {std::to_string(count)}),
+                       MessageIcon::Information, MessageButtons::Ok);
 }
 
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
@@ -212,8 +288,8 @@ void tellReadFailed(ui::Window& window, const std::error_code& error) {
 
 void tellSaveFailed(ui::Window& window, Message message, const std::error_code& error) {
     const MessageRow& row = rowOf(message);
-    const std::string text = std::string(row.text) + "\n" + saveFailureReason(error);
-    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), row.icon, row.buttons);
+    const std::string text = codepage::utf8ToGbk(row.text) + "\n" + saveFailureReason(error);
+    window.showMessage(codepage::utf8ToGbk(kTitle), text, row.icon, row.buttons);
 }
 
 void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& problems) {
@@ -221,8 +297,7 @@ void tellUnreadableText(ui::Window& window, const std::vector<ReadProblem>& prob
     if (text.empty()) return;
     while (text.ends_with("\r\n"))
         text.resize(text.size() - 2);
-    window.showMessage(codepage::utf8ToGbk(kTitle), codepage::utf8ToGbk(text), MessageIcon::Warning,
-                       MessageButtons::Ok);
+    window.showMessage(codepage::utf8ToGbk(kTitle), text, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 std::string vcfFilter() {
@@ -242,6 +317,14 @@ std::string contactTableFilter() {
     return codepage::utf8ToGbk(
         "CSV文件(*.csv)|*.csv|CSV和Excel表格(*.csv *.xlsx *.xls)|*.csv;*.xlsx;*.xls|"
         "Excel表格(*.xlsx *.xls)|*.xlsx;*.xls|所有文件(*.*)|*.*");
+}
+
+std::filesystem::path newVcfFileName() {
+    return std::filesystem::path(u8"通讯录.vcf");
+}
+
+std::filesystem::path rejectsFileName(const std::filesystem::path& source) {
+    return source.parent_path() / (source.stem().string() + "_未转换的行.csv");
 }
 
 std::string splitSavedDetail(std::size_t files, const std::vector<std::filesystem::path>& olderLeft) {

@@ -70,10 +70,48 @@ enum class Text {
     NumberNotAscii,           // "号码中有手机无法识别的字符，生成时会略去"
     NumberNotDigits,          // "号码中有字母或其他字符"
     NumberNotValid,           // "不是有效的电话号码，请检查位数和号段"
+    // The targets as 组合框_导出格式 offers them: a caption that fits the narrow list at any scale,
+    // and the whole name, its tooltip and description.
+    Vcard21Caption,                     // "通用/安卓 2.1"
+    Vcard21Description,                 // "通用/安卓 (vCard 2.1)"
+    Vcard21WithoutBirthdayCaption,      // "安卓 无生日"
+    Vcard21WithoutBirthdayDescription,  // "安卓 (vCard 2.1，不写生日)"
+    Vcard30Caption,                     // "苹果 3.0"
+    Vcard30Description,                 // "苹果/iCloud (vCard 3.0)"
+    // What a screen reader says of a control beyond its name.
+    NamesBoxDescription,        // "每行一个姓名，与手机号按行配对"
+    NumbersBoxDescription,      // "每行一个手机号，与姓名按行配对"
+    CodeBoxDescription,         // "生成或转换得到的VCF代码，导出时保存为.vcf文件"
+    NumberCountDescription,     // "手机号框中的号码个数"
+    NoticeDescription,          // "公告，点击查看详情"
+    VisitWebsiteDescription,    // "在浏览器中打开官网"
+    ShowCsvFormatDescription,   // "生成CSV示例文件并打开"
+    CsvToVcfDescription,        // "把CSV通讯录转换为VCF代码"
+    VcfToCsvDescription,        // "把VCF通讯录转换为CSV文件"
+    RemoveRepeatsDescription,   // "去除手机号框中重复的号码"
+    UseRandomNamesDescription,  // "用随机字母替换现有姓名"
+    ExportVcfDescription,       // "把VCF代码保存为.vcf文件"
+    // After a conversion of several files.
+    ContactsMerged,  // "有 {} 个联系人在多个文件中出现，已合并，只写入一次。"
+    // What of a source's text could not be read as it stood.
+    MarkedUtf8ReadAsGbk,     // "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n"
+    LinesWithBytesReplaced,  // "有 {} 行含有无法识别的字符，这些字符已被替换：\r\n"
+    FirstReplacedLine,       // "第 {}"
+    NextReplacedLine,        // "、{}"
+    ReplacedLinesEnd,        // " 行"
+    MoreReplacedLines,       // "……另有 {} 行"
+    // A save failure without a reason of its own.
+    SystemError,  // "系统错误 {}"
+    // The help window's page: how the saved file gets onto each kind of phone.
+    ImportHelp,
 };
 
 // The text in code page 936, each "{}" replaced by the next of `values` (code page 936 already).
 std::string textOf(Text text, std::initializer_list<std::string_view> values = {});
+
+// The words of the boxes and dialogs the window's toolkit puts up itself (buttons, the progress
+// box's lines, the import preview's captions), for ui::Window::setWords.
+ui::Words windowWords();
 
 // Shows the message with its icon and buttons and returns the answer: Yes or No for the question,
 // Ok for the others.
@@ -117,6 +155,11 @@ std::string vcfToCsvTargetFilter();
 // first, kContactTableFilterShown), spreadsheets and all files.
 std::string contactTableFilter();
 inline constexpr std::size_t kContactTableFilterShown = 1;
+
+// The names of the files the save dialogs propose (UTF-8, as paths are): an export of code the
+// window generated, and the rows a conversion of `source` left out, beside it and named after it.
+std::filesystem::path newVcfFileName();
+std::filesystem::path rejectsFileName(const std::filesystem::path& source);
 
 // The second line of "保存成功！" after a split export (code page 936): how many files were written,
 // and the parts of an earlier, longer export past them that could not be removed (highest first).

@@ -104,7 +104,7 @@ void MainWindow::takeTextFile(ui::EditBox& box, const std::filesystem::path& fil
 
 std::filesystem::path MainWindow::suggestedVcfName() const {
     if (vcfCodeSource_) return fs::path(vcfCodeSource_->stem()) += ".vcf";
-    return fs::path(u8"通讯录.vcf");
+    return newVcfFileName();
 }
 
 }  // namespace quenlo::app

@@ -14,11 +14,6 @@
 namespace quenlo::app {
 namespace {
 
-// The file the save dialog proposes: beside the source, named after it.
-std::filesystem::path rejectsFileFor(const std::filesystem::path& source) {
-    return source.parent_path() / (source.stem().string() + "_未转换的行.csv");
-}
-
 // A card in a .vcf file is known by its name, not by the line its record begins on: the name leads
 // and the line follows.
 std::string rejectedRowsReport(std::span<const ReadProblem> rows, bool byName) {
@@ -44,7 +39,7 @@ void MainWindow::reportRejectedRows(const std::filesystem::path& source,
     if (rows.empty()) return;
     const bool byName = source.extension() == ".vcf" || source.extension() == ".VCF";
     if (askAbout(window_, rejectedRowsReport(rows, byName)) != ui::MessageAnswer::Yes) return;
-    const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter(), {}, rejectsFileFor(source));
+    const auto target = 通用对话框1->ask(ui::FileDialogMode::Save, csvFilter(), {}, rejectsFileName(source));
     if (!target) return;
     std::error_code error;
     if (file_io::writeFileAtomically(*target, formatRejectedRows(rows), &error))

@@ -27,11 +27,10 @@ int& progressDelay() {
 constexpr int kProgressRefreshMilliseconds = 100;
 constexpr int kProgressSteps = 1000;
 
-QString progressText(const QString& what, const WorkProgress& progress) {
+QString progressText(const ProgressWords& words, const QString& what, const WorkProgress& progress) {
     const QString done = QString::number(progress.done());
-    if (progress.total() == 0) return what + QStringLiteral("……\n") + QString::fromUtf8("已完成 ") + done;
-    return what + QStringLiteral("……\n") + QString::fromUtf8("已完成 ") + done + QStringLiteral(" / ") +
-           QString::number(progress.total());
+    if (progress.total() == 0) return text::fill(words.done, {what, done});
+    return text::fill(words.doneOf, {what, done, QString::number(progress.total())});
 }
 
 }  // namespace
@@ -49,11 +48,12 @@ WorkEnd runInBackground(Window& window, std::string_view gbkWhat,
     }));
 
     const QString what = text::toQString(gbkWhat);
+    const ProgressWords& words = window.words().progress;
     std::unique_ptr<QProgressDialog> box;
     QTimer refresh;
     QObject::connect(&refresh, &QTimer::timeout, [&] {
         if (!box || progress.cancelled()) return;
-        box->setLabelText(progressText(what, progress));
+        box->setLabelText(progressText(words, what, progress));
         const std::size_t total = progress.total();
         box->setValue(
             total == 0 ? 0 : static_cast<int>(kProgressSteps * std::min(progress.done(), total) / total));
@@ -61,16 +61,17 @@ WorkEnd runInBackground(Window& window, std::string_view gbkWhat,
     QTimer showing;
     showing.setSingleShot(true);
     QObject::connect(&showing, &QTimer::timeout, [&] {
-        box = std::make_unique<QProgressDialog>(progressText(what, progress), QString::fromUtf8("取消"), 0,
-                                                kProgressSteps, window.widget());
-        box->setWindowTitle(QString::fromUtf8("提示"));
+        box = std::make_unique<QProgressDialog>(progressText(words, what, progress),
+                                                text::toQString(words.cancel), 0, kProgressSteps,
+                                                window.widget());
+        box->setWindowTitle(text::toQString(words.title));
         box->setWindowModality(Qt::WindowModal);
         box->setAutoClose(false);
         box->setAutoReset(false);
         box->setMinimumDuration(0);
         QObject::connect(box.get(), &QProgressDialog::canceled, [&] {
             progress.cancel();
-            box->setLabelText(what + QString::fromUtf8("……\n正在取消"));
+            box->setLabelText(text::fill(words.cancelling, {what}));
         });
         box->show();
         refresh.start(kProgressRefreshMilliseconds);

@@ -45,9 +45,9 @@ inline constexpr int kProgressDelayMilliseconds = 300;
 
 // Runs `work` on a worker thread and returns once it has ended. Until then the window paints and
 // runs timers and posted work but takes no input; past kProgressDelayMilliseconds a progress box
-// over the window shows `gbkWhat` (such as "正在生成VCF代码") and what is done, with 取消. Cancelled
-// when the user pressed 取消 (the work has ended then too); an exception thrown by the work is thrown
-// here.
+// over the window shows `gbkWhat` (such as "正在生成VCF代码") and what is done, with a button to
+// cancel, in the window's words (ProgressWords). Cancelled when the user pressed it (the work has
+// ended then too); an exception thrown by the work is thrown here.
 WorkEnd runInBackground(Window& window, std::string_view gbkWhat,
                         const std::function<void(WorkProgress&)>& work);
 

@@ -30,7 +30,7 @@ struct Filter {
     QStringList patterns;
 };
 
-// "VCF文件(*.vcf)|*.vcf|All(*.*)|*.*": pairs of a description and its patterns.
+// "VCF files(*.vcf)|*.vcf|All(*.*)|*.*": pairs of a description and its patterns.
 std::vector<Filter> parseFilter(std::string_view filter) {
     const QStringList parts = text::toQString(filter).split(QLatin1Char('|'));
     std::vector<Filter> filters;
@@ -159,9 +159,10 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
     QCheckBox* splitOn = nullptr;
     QSpinBox* perFile = nullptr;
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && split) {
-        // One row under the file type: "分成多个文件，每个最多 [N] 个联系人".
+        // One row under the file type: "<before> [N] <after>".
+        const SplitWords& words = owner_.words().split;
         auto* row = new QHBoxLayout;
-        splitOn = new QCheckBox(QString::fromUtf8("分成多个文件，每个最多"), &dialog);
+        splitOn = new QCheckBox(text::toQString(words.before), &dialog);
         splitOn->setObjectName(QStringLiteral("splitOn"));
         splitOn->setChecked(split->on);
         perFile = new QSpinBox(&dialog);
@@ -172,7 +173,7 @@ std::optional<std::filesystem::path> FileDialog::ask(FileDialogMode mode, std::s
         QObject::connect(splitOn, &QCheckBox::toggled, perFile, &QWidget::setEnabled);
         row->addWidget(splitOn);
         row->addWidget(perFile);
-        row->addWidget(new QLabel(QString::fromUtf8("个联系人"), &dialog));
+        row->addWidget(new QLabel(text::toQString(words.after), &dialog));
         row->addStretch();
         grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -280,12 +281,13 @@ MessageAnswer Window::showMessage(std::string_view title, std::string_view text,
     // that open any kind of address.
     box.setTextFormat(Qt::PlainText);
     // The buttons' words, whatever translations the machine has.
+    const MessageBoxWords& said = words().messageBox;
     const struct {
         QMessageBox::StandardButton button;
-        const char* word;
-    } words[] = {{QMessageBox::Ok, "确定"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
-    for (const auto& w : words)
-        if (QAbstractButton* button = box.button(w.button)) button->setText(QString::fromUtf8(w.word));
+        const std::string& word;
+    } buttonWords[] = {{QMessageBox::Ok, said.ok}, {QMessageBox::Yes, said.yes}, {QMessageBox::No, said.no}};
+    for (const auto& w : buttonWords)
+        if (QAbstractButton* button = box.button(w.button)) button->setText(text::toQString(w.word));
     box.setWindowModality(Qt::WindowModal);
     switch (box.exec()) {
         case QMessageBox::Yes:

@@ -16,11 +16,12 @@ QComboBox* comboOf(const VisibleControl& control) {
 
 // The box is as narrow as the buttons beside it, so its tooltip and its description carry the
 // whole text of the choice, where the caption may be a short form of it.
-void showChoiceInToolTip(QComboBox* combo) {
+void showChoiceInToolTip(QComboBox* combo, const Words& words) {
     QString tip = combo->accessibleName();
     if (combo->currentIndex() >= 0) {
         const QVariant whole = combo->currentData(Qt::ToolTipRole);
-        tip += QStringLiteral("\uFF1A") + (whole.isValid() ? whole.toString() : combo->currentText());
+        tip = text::fill(words.dropDownList.choice,
+                         {tip, whole.isValid() ? whole.toString() : combo->currentText()});
     }
     combo->setToolTip(tip);
     combo->setAccessibleDescription(tip);
@@ -51,7 +52,7 @@ void DropDownList::setItems(const std::vector<std::string>& gbkItems,
             combo->setItemData(static_cast<int>(i), text::toQString(gbkDescriptions[i]), Qt::ToolTipRole);
     }
     combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth());
-    showChoiceInToolTip(combo);
+    showChoiceInToolTip(combo, *words_);
 }
 
 int DropDownList::selectedIndex() const {
@@ -63,7 +64,7 @@ void DropDownList::select(int index) {
     if (index < 0 || index >= combo->count()) return;
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(index);
-    showChoiceInToolTip(combo);
+    showChoiceInToolTip(combo, *words_);
 }
 
 void DropDownList::onSelectionChanged(std::function<void()> handler) {
@@ -72,10 +73,11 @@ void DropDownList::onSelectionChanged(std::function<void()> handler) {
 
 void DropDownList::connectChange() {
     QComboBox* combo = comboOf(*this);
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo, changed = changed_](int) {
-        showChoiceInToolTip(combo);
-        if (*changed) (*changed)();
-    });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [combo, changed = changed_, words = words_](int) {
+                         showChoiceInToolTip(combo, *words);
+                         if (*changed) (*changed)();
+                     });
 }
 
 }  // namespace quenlo::ui

@@ -31,7 +31,7 @@ void showHelpWindow(Window& owner, std::string_view gbkTitle, std::string_view g
         view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         layout->addWidget(view);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, help);
-        buttons->button(QDialogButtonBox::Close)->setText(QString::fromUtf8("关闭"));
+        buttons->button(QDialogButtonBox::Close)->setText(text::toQString(owner.words().helpWindow.close));
         QObject::connect(buttons, &QDialogButtonBox::rejected, help, &QDialog::close);
         layout->addWidget(buttons);
     }

@@ -10,6 +10,7 @@ namespace quenlo::ui {
 
 // Shows `gbkText` (plain text, CR LF between lines) in a help window titled `gbkTitle` that stays
 // open beside the window, without blocking it; asked again, the same help window comes to the front.
+// Its button says the owner's HelpWindowWords.
 void showHelpWindow(Window& owner, std::string_view gbkTitle, std::string_view gbkText);
 
 // F1 anywhere in the window.

@@ -18,10 +18,6 @@
 namespace quenlo::ui {
 namespace {
 
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 QString letterOf(std::size_t column) {
     QString letters;
     for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
@@ -32,8 +28,9 @@ QString letterOf(std::size_t column) {
 // The dialog's controls, by the names tests and screen readers know them by.
 class PreviewDialog : public QDialog {
   public:
-    PreviewDialog(QWidget* parent, std::string_view title, const PreviewTable& table,
-                  const PreviewChoice& choice, const PreviewLine& line, const PreviewSheet& sheet)
+    PreviewDialog(QWidget* parent, const ImportPreviewWords& words, std::string_view title,
+                  const PreviewTable& table, const PreviewChoice& choice, const PreviewLine& line,
+                  const PreviewSheet& sheet)
         : QDialog(parent), line_(line), sheetPage_(sheet) {
         setObjectName(QStringLiteral("对话框_导入预览"));
         setWindowTitle(text::toQString(title));
@@ -41,29 +38,29 @@ class PreviewDialog : public QDialog {
 
         table_ = new QTableWidget(this);
         table_->setObjectName(QStringLiteral("表格_预览"));
-        table_->setAccessibleName(utf8("文件的前几行"));
+        table_->setAccessibleName(text::toQString(words.table));
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_->setSelectionBehavior(QAbstractItemView::SelectColumns);
         table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
         // Made in the order Tab goes through them: the sheet first, since it decides what the
         // others offer.
-        sheet_ = comboBox(QStringLiteral("组合框_工作表"), "工作表", table.sheets, choice.sheet);
-        name_ = comboBox(QStringLiteral("组合框_姓名列"), "姓名列", {}, 0);
-        number_ = comboBox(QStringLiteral("组合框_手机号列"), "手机号列", {}, 0);
-        header_ = new QCheckBox(utf8("第一行是标题"), this);
+        sheet_ = comboBox(QStringLiteral("组合框_工作表"), words.sheet, table.sheets, choice.sheet);
+        name_ = comboBox(QStringLiteral("组合框_姓名列"), words.nameColumn, {}, 0);
+        number_ = comboBox(QStringLiteral("组合框_手机号列"), words.numberColumn, {}, 0);
+        header_ = new QCheckBox(text::toQString(words.headerRow), this);
         header_->setObjectName(QStringLiteral("选择框_第一行是标题"));
         header_->setAccessibleName(header_->text());
         status_ = new QLabel(this);
         status_->setObjectName(QStringLiteral("标签_预览结果"));
-        status_->setAccessibleName(utf8("转换结果"));
+        status_->setAccessibleName(text::toQString(words.result));
 
         auto* buttons = new QDialogButtonBox(this);
-        ok_ = buttons->addButton(utf8("确定"), QDialogButtonBox::AcceptRole);
+        ok_ = buttons->addButton(text::toQString(words.ok), QDialogButtonBox::AcceptRole);
         ok_->setObjectName(QStringLiteral("按钮_确定"));
         ok_->setAccessibleName(ok_->text());
         ok_->setDefault(true);
-        cancel_ = buttons->addButton(utf8("取消"), QDialogButtonBox::RejectRole);
+        cancel_ = buttons->addButton(text::toQString(words.cancel), QDialogButtonBox::RejectRole);
         cancel_->setObjectName(QStringLiteral("按钮_取消"));
         cancel_->setAccessibleName(cancel_->text());
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -107,11 +104,11 @@ class PreviewDialog : public QDialog {
     std::string statusText() const { return text::fromQString(status_->text()); }
 
   private:
-    QComboBox* comboBox(const QString& name, const char* caption, const std::vector<std::string>& entries,
-                        std::size_t selected) {
+    QComboBox* comboBox(const QString& name, const std::string& caption,
+                        const std::vector<std::string>& entries, std::size_t selected) {
         auto* box = new QComboBox(this);
         box->setObjectName(name);
-        box->setAccessibleName(utf8(caption));
+        box->setAccessibleName(text::toQString(caption));
         fill(box, entries, selected);
         return box;
     }
@@ -185,7 +182,7 @@ class PreviewDialog : public QDialog {
 std::optional<PreviewChoice> askImportPreview(Window& owner, std::string_view title,
                                               const PreviewTable& table, PreviewChoice choice,
                                               const PreviewLine& line, const PreviewSheet& sheet) {
-    PreviewDialog dialog(owner.widget(), title, table, choice, line, sheet);
+    PreviewDialog dialog(owner.widget(), owner.words().importPreview, title, table, choice, line, sheet);
     Script& s = script();
     if (s.on) {
         // The real dialog, driven by the test's action instead of a person.

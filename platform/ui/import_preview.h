@@ -16,15 +16,15 @@ namespace quenlo::ui {
 struct PreviewTable {
     std::vector<std::vector<std::string>> rows;  // the rows shown, their cells
     std::vector<std::size_t> lines;              // each row's line in the file
-    std::vector<std::string> nameChoices;        // the entries of "姓名列"
-    std::vector<std::string> numberChoices;      // the entries of "手机号列"
-    std::vector<std::string> sheets;             // the entries of "工作表"; shown when more than one
+    std::vector<std::string> nameChoices;        // the entries of the name column's list
+    std::vector<std::string> numberChoices;      // the entries of the number column's list
+    std::vector<std::string> sheets;             // the entries of the sheet's list; shown when more than one
 };
 
 struct PreviewChoice {
-    std::size_t name = 0;  // entry of "姓名列"
+    std::size_t name = 0;  // entry of the name column's list
     std::size_t number = 0;
-    bool header = false;  // "第一行是标题"
+    bool header = false;  // the first row is a header
     std::size_t sheet = 0;
 
     bool operator==(const PreviewChoice&) const = default;
@@ -39,13 +39,13 @@ struct PreviewPage {
     PreviewChoice choice;
 };
 
-// The page of another entry of "工作表", read when the user picks it. Its table's `sheets` are not
+// The page of another entry of the sheet's list, read when the user picks it. Its table's `sheets` are not
 // used: the list of sheets stays as it was.
 using PreviewSheet = std::function<PreviewPage(std::size_t sheet)>;
 
 // Shows the preview with `choice` preselected, modal over `owner`, and keeps its line up to date as
-// the choices change; picking another sheet shows that sheet's page. The choice made when the user
-// pressed "确定"; nothing after "取消" or Esc.
+// the choices change; picking another sheet shows that sheet's page. Its words are the owner's
+// (ImportPreviewWords). The choice made when the user pressed OK; nothing after cancel or Esc.
 std::optional<PreviewChoice> askImportPreview(Window& owner, std::string_view title,
                                               const PreviewTable& table, PreviewChoice choice,
                                               const PreviewLine& line, const PreviewSheet& sheet = {});

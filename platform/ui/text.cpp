@@ -91,6 +91,22 @@ std::string fromQString(const QString& text) {
     return codepage::utf16ToGbk(view(text));
 }
 
+// Values are put in as they are: a value holding "{}" is no placeholder.
+QString fill(std::string_view gbkPattern, std::initializer_list<QString> values) {
+    const QString pattern = toQString(gbkPattern);
+    const QString placeholder = QStringLiteral("{}");
+    QString out;
+    auto value = values.begin();
+    qsizetype from = 0;
+    for (qsizetype at = pattern.indexOf(placeholder); at >= 0; at = pattern.indexOf(placeholder, from)) {
+        out += QStringView(pattern).mid(from, at - from);
+        if (value != values.end()) out += *value++;
+        from = at + placeholder.size();
+    }
+    out += QStringView(pattern).mid(from);
+    return out;
+}
+
 QString toBoxText(std::string_view gbk) {
     return boxTextOf(gbk, codepage::gbkToUtf16);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace quenlo::ui::text {
 
 QString toQString(std::string_view gbk);
 std::string fromQString(const QString& text);
+
+// A pattern of words.h with each "{}" replaced by the next of `values`. The pattern is converted
+// before its placeholders are sought: a character's second byte may be "{" or "}".
+QString fill(std::string_view gbkPattern, std::initializer_list<QString> values);
 
 // A box's text: CR LF (or a lone CR or LF) becomes Qt's line break, and every line break found in
 // a box (LF, paragraph or line separator) comes back as CR LF. Both run in linear time.

@@ -354,6 +354,7 @@ struct Window::Impl {
     std::unique_ptr<FrameWidget> frame;
     std::vector<QWidget*> tabOrder;
     EscapeFilter* escape = nullptr;
+    Words words;
 
     void watchEscape(QWidget* w) { w->installEventFilter(escape); }
 };
@@ -375,6 +376,13 @@ void Window::setTitle(std::string_view gbk) {
 }
 std::string Window::title() const {
     return text::fromQString(impl_->frame->windowTitle());
+}
+
+void Window::setWords(Words words) {
+    impl_->words = std::move(words);
+}
+const Words& Window::words() const {
+    return impl_->words;
 }
 
 void Window::setIcon(const Image& icon) {
@@ -431,6 +439,7 @@ void Window::build(std::span<const ControlSpec> table) {
                     case Kind::DropDownList: {
                         auto* list = new DropDownList(row.name, row.kind, w);
                         control.reset(list);
+                        list->words_ = &impl_->words;
                         list->connectChange();
                         break;
                     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/image.h"
+#include "platform/ui/words.h"
 
 class QApplication;
 class QColor;
@@ -265,6 +266,7 @@ class DropDownList : public VisibleControl {
     friend class Window;
     void connectChange();
     std::shared_ptr<std::function<void()>> changed_ = std::make_shared<std::function<void()>>();
+    const Words* words_ = nullptr;  // the window's, which outlives its controls
 };
 
 class Timer : public Control {
@@ -314,7 +316,7 @@ class FileDialog : public Control {
         bool on = false;
         int perFile = 1000;
     };
-    // The next save dialog offers "分成多个文件，每个最多 [N] 个联系人" under the file name, starting
+    // The next save dialog offers to split (SplitWords) under the file name, starting
     // from `split`; once the user has chosen a file, `split` holds the choice. Used once.
     void offerSplit(Split& split);
 
@@ -391,6 +393,11 @@ class Window {
     // Shows the window in its normal state and puts the focus on the first control of the Tab order.
     void show();
     bool isOpen() const;
+
+    // The words of the boxes and dialogs the toolkit puts up over this window, and of its
+    // drop-down lists' tooltips (words.h); a box or tooltip made after the change shows them.
+    void setWords(Words words);
+    const Words& words() const;
 
     // A modal message box over this window.
     MessageAnswer showMessage(std::string_view title, std::string_view text, MessageIcon icon,

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "gbk.h"
+#include "platform/system_error.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/ui.h"
 
 namespace quenlo::app {
 namespace {
@@ -56,6 +60,59 @@ TEST(Texts, ValuesTakeThePlaceholdersInOrder) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(utf8(shownWith(c.text, c.values)), c.shown);
     }
+}
+
+// The reports built of several texts, as a scripted box shows them.
+class ComposedReports : public ::testing::Test {
+  protected:
+    void SetUp() override { ui::testing::scriptDialogs(); }
+    void TearDown() override { ui::testing::stopScriptingDialogs(); }
+
+    static std::string lastShown() {
+        const auto& shown = ui::testing::shownDialogs();
+        return shown.empty() ? std::string() : utf8(shown.back().text);
+    }
+
+    ui::Window window_;
+};
+
+TEST_F(ComposedReports, ReplacedBytesListTenLinesThenCountTheRest) {
+    struct Case {
+        const char* what;
+        bool markedUtf8;
+        std::size_t lines;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a wrong mark alone", true, 0, "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。"},
+        {"one line", false, 1, "有 1 行含有无法识别的字符，这些字符已被替换：\r\n第 1 行"},
+        {"ten lines, all listed", false, 10,
+         "有 10 行含有无法识别的字符，这些字符已被替换：\r\n第 1、2、3、4、5、6、7、8、9、10 行"},
+        {"twelve lines and the mark", true, 12,
+         "此文件标为UTF-8编码，实为GBK编码，已按GBK读取。\r\n"
+         "有 12 行含有无法识别的字符，这些字符已被替换：\r\n第 1、2、3、4、5、6、7、8、9、10 行……另有 2 行"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ReadProblem> problems;
+        if (c.markedUtf8) problems.emplace_back(0, ReadProblem::Kind::NotUtf8);
+        for (std::size_t line = 1; line <= c.lines; ++line)
+            problems.emplace_back(line, ReadProblem::Kind::InvalidBytes);
+        tellUnreadableText(window_, problems);
+        EXPECT_EQ(lastShown(), c.shown);
+    }
+}
+
+TEST_F(ComposedReports, ASaveFailureSaysWhyOrGivesTheSystemsNumber) {
+    tellSaveFailed(window_, Message::SaveFailed, systemError(ENOSPC));
+    EXPECT_EQ(lastShown(), "保存失败！\n磁盘空间不足");
+    tellSaveFailed(window_, Message::SaveFailed, systemError(EXDEV));
+    EXPECT_EQ(lastShown(), "保存失败！\n系统错误 " + std::to_string(EXDEV));
+}
+
+TEST_F(ComposedReports, ContactsInSeveralFilesAreCounted) {
+    tellMerged(window_, 3);
+    EXPECT_EQ(lastShown(), "有 3 个联系人在多个文件中出现，已合并，只写入一次。");
 }
 
 }  // namespace

@@ -147,7 +147,11 @@ TEST_F(RealDialogs, MessageTextIsShownAsPlainTextNeverAsMarkup) {
     EXPECT_EQ(shownFormat, Qt::PlainText);
 }
 
-TEST_F(RealDialogs, ButtonsSpeakChineseAndGiveTheAnswer) {
+// The buttons say what the window was given, whatever translations the machine has.
+TEST_F(RealDialogs, ButtonsSayTheWindowsWordsAndGiveTheAnswer) {
+    Words given;
+    given.messageBox = {.ok = gbk("确定"), .yes = gbk("是"), .no = gbk("否")};
+    window.setWords(given);
     QStringList words;
     whenShown<QMessageBox>([&](QMessageBox* box) {
         for (QAbstractButton* button : box->buttons())
