@@ -94,8 +94,8 @@ class Request {
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
-    // Why the last step that failed failed. Once the exchange broke off (it timed out, was
-    // cancelled or the connection went) every later step fails for the same reason.
+    // Why the last step that returned false failed. Once the exchange broke off (it timed out, was
+    // cancelled or the connection went) every later step that waits on it fails for the same reason.
     const std::error_code& error() const { return error_; }
 
     [[nodiscard]] bool setTimeouts(const Timeouts& timeouts);
