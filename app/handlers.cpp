@@ -84,10 +84,7 @@ void MainWindow::onCreated() {
             .setLabelText = [this](const std::string& text) { 透明标签_公告->setText(text); },
             .setTimerPeriod = [this](int milliseconds) { 时钟_公告检测->setPeriod(milliseconds); },
             .postToUiThread = [](std::function<void()> work) { ui::runOnUiThread(std::move(work)); },
-            .showMessage =
-                [this](const std::string& title, const std::string& text) {
-                    window_.showMessage(title, text, ui::MessageIcon::Information, ui::MessageButtons::Ok);
-                },
+            .showMessage = [this](const std::string& text) { tellNotice(window_, text); },
             .openAddress = {},
         },
         *extras_.noticeUrl);

@@ -262,6 +262,10 @@ void tellMerged(ui::Window& window, std::size_t count) {
                        MessageIcon::Information, MessageButtons::Ok);
 }
 
+void tellNotice(ui::Window& window, std::string_view gbkDetails) {
+    window.showMessage(codepage::utf8ToGbk(kTitle), gbkDetails, MessageIcon::Information, MessageButtons::Ok);
+}
+
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question) {
     return window.showMessage(codepage::utf8ToGbk(kTitle), question, MessageIcon::Warning,
                               MessageButtons::YesNo);

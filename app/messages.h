@@ -120,6 +120,10 @@ ui::MessageAnswer tell(ui::Window& window, Message message);
 // After a conversion of several files: how many contacts more than one of them held, written once.
 void tellMerged(ui::Window& window, std::size_t count);
 
+// The notice's details (code page 936, as the notice server sent them), as information in a box
+// titled "提示" like the others.
+void tellNotice(ui::Window& window, std::string_view gbkDetails);
+
 // Shows a question of the caller's own making (code page 936) as a warning with the buttons yes and
 // no, in a box titled "提示" like the others; returns Yes or No.
 ui::MessageAnswer askAbout(ui::Window& window, std::string_view question);

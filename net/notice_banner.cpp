@@ -21,7 +21,6 @@ constexpr std::string_view kNoticePattern = "@1(.*?)#1(.*?)@1";
 constexpr std::string_view kNoticeAgent =
     "User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/45.0.2454.101 Safari/537.36";
-constexpr std::string_view kMessageTitle = "提示";  // UTF-8 here, GBK when shown
 
 // "@1", later "#1", later "@1": exactly when the notice pattern matches within one line. The
 // markers are ASCII, whose bytes never occur inside a code page 936 character.
@@ -158,7 +157,7 @@ void NoticeBanner::onNoticePressed() {
     }
     // Details that are no web address are shown as they are; empty details show the notice itself.
     const std::string& text = notice_->details.empty() ? notice_->text : notice_->details;
-    callbacks_.showMessage(codepage::utf8ToGbk(kMessageTitle), text);
+    callbacks_.showMessage(text);
 }
 
 }  // namespace quenlo::net

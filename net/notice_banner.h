@@ -48,7 +48,8 @@ class NoticeBanner {
         std::function<void(int milliseconds)> setTimerPeriod;       // 0 stops the timer
         // Runs a function on the window's thread soon. The only callback called from the worker.
         std::function<void(std::function<void()>)> postToUiThread;
-        std::function<void(const std::string& title, const std::string& text)> showMessage;  // GBK
+        // Shows details that are no web address, or the notice itself (GBK), in a message box.
+        std::function<void(const std::string& text)> showMessage;
         // Opens a web address (UTF-8) in the browser; when left empty, the shell layer does it.
         std::function<bool(const std::string& address)> openAddress;
     };
@@ -73,7 +74,7 @@ class NoticeBanner {
     // it was and has the timer try again in ten minutes.
     void checkNotice();
     // A click on the label: an http or https address in the details opens in the browser, other
-    // details show in a "提示" message box, and without a notice nothing happens.
+    // details show in a message box (showMessage), and without a notice nothing happens.
     void onNoticePressed();
 
     const std::optional<NoticeFields>& notice() const { return notice_; }

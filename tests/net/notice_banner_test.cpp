@@ -123,7 +123,7 @@ class FakeWindow {
     std::string label;
     int labelSets = 0;
     std::vector<int> periods;
-    std::vector<std::pair<std::string, std::string>> messages;
+    std::vector<std::string> messages;
     std::vector<std::string> opened;
 
     NoticeBanner::Callbacks callbacks(bool withOpener = true) {
@@ -138,9 +138,7 @@ class FakeWindow {
             posted_.push_back(std::move(f));
             arrived_.notify_all();
         };
-        c.showMessage = [this](const std::string& title, const std::string& text) {
-            messages.emplace_back(title, text);
-        };
+        c.showMessage = [this](const std::string& text) { messages.push_back(text); };
         if (withOpener)
             c.openAddress = [this](const std::string& address) {
                 opened.push_back(address);
@@ -278,8 +276,7 @@ TEST(NoticeBanner, PressShowsDetailsThatAreNoWebAddressInAMessageBox) {
         banner.onNoticePressed();
         EXPECT_TRUE(window.opened.empty());
         ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_EQ(window.messages[0].first, gbk("提示"));
-        EXPECT_EQ(window.messages[0].second, gbk(c.message));
+        EXPECT_EQ(window.messages[0], gbk(c.message));
     }
 }
 
