@@ -10,33 +10,102 @@
 
 namespace quenlo::cli {
 
-ChunkedOutput::ChunkedOutput(const std::optional<std::filesystem::path>& file) {
+namespace {
+
+void reserveChunk(std::string& buffer) {
     // Room for a whole chunk and the record that passes it, so the buffer never grows again.
-    buffer_.reserve(kChunkBytes + (kChunkBytes >> 4));
-    memory::preferHugePages(buffer_.data(), buffer_.capacity());
+    buffer.reserve(ChunkedOutput::kChunkBytes + (ChunkedOutput::kChunkBytes >> 4));
+    memory::preferHugePages(buffer.data(), buffer.capacity());
+}
+
+}  // namespace
+
+ChunkedOutput::ChunkedOutput(const std::optional<std::filesystem::path>& file) {
+    reserveChunk(buffer_);
     if (!file) return;
     name_ = file->string();
     file_.emplace(*file);
     if (!file_->ok()) fail(file_->error());
 }
 
+ChunkedOutput::~ChunkedOutput() {
+    stopWriter();
+}
+
+bool ChunkedOutput::write(std::string_view bytes) {
+    if (file_) return file_->write(bytes);
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+void ChunkedOutput::writeFailed() {
+    if (file_)
+        fail(file_->error());
+    else
+        failure_ = failed(std::string(kCannotWriteStandardOutput));
+}
+
+void ChunkedOutput::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return writing_ || stopping_; });
+        if (!writing_) return;
+        lock.unlock();
+        const bool written = write(beingWritten_);
+        lock.lock();
+        writeFailed_ = writeFailed_ || !written;
+        writing_ = false;
+        changed_.notify_all();
+    }
+}
+
+void ChunkedOutput::waitForWriter() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !writing_; });
+    const bool threadFailed = std::exchange(writeFailed_, false);
+    lock.unlock();
+    if (threadFailed) writeFailed();
+}
+
+void ChunkedOutput::stopWriter() {
+    if (!writer_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
 void ChunkedOutput::flush() {
+    if (!failure_ && !buffer_.empty()) {
+        if (!writer_.joinable()) {
+            reserveChunk(beingWritten_);
+            writer_ = std::thread([this] { writerLoop(); });
+        }
+        waitForWriter();
+    }
     if (failure_) {
         // Nothing more goes out; what the readers still append must not pile up meanwhile.
         buffer_.clear();
         return;
     }
     if (buffer_.empty()) return;
-    if (file_) {
-        if (!file_->write(buffer_)) fail(file_->error());
-    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
-        failure_ = failed(std::string(kCannotWriteStandardOutput));
+    {
+        const std::lock_guard lock(mutex_);
+        buffer_.swap(beingWritten_);
+        writing_ = true;
     }
+    changed_.notify_all();
     buffer_.clear();
 }
 
 Outcome ChunkedOutput::commit() {
-    flush();
+    if (writer_.joinable()) {
+        waitForWriter();
+        stopWriter();
+    }
+    if (!failure_ && !buffer_.empty() && !write(buffer_)) writeFailed();
+    buffer_.clear();
     if (failure_) return failure_;
     if (!file_) {
         if (std::fflush(stdout) != 0) failure_ = failed(std::string(kCannotWriteStandardOutput));
@@ -46,6 +115,7 @@ Outcome ChunkedOutput::commit() {
     return failure_;
 }
 
+// Only while the writing thread writes nothing: the file is its own until then.
 void ChunkedOutput::fail(const std::error_code& error) {
     if (file_) file_->discard();
     failure_ = failed("cannot write " + name_ + ": " + error.message());

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/outcome.h"
@@ -26,6 +29,10 @@ namespace quenlo::cli {
 //
 // A write that fails ends the output: failure() then holds the message for the user ("cannot write
 // OUT.vcf: No space left on device"), text appended later is dropped, and commit() returns it.
+//
+// Once there is more than one chunk, a thread of its own writes each full chunk while the next is
+// made in a second buffer: copying a chunk into the system's cache takes about as long as making
+// it, and the two run side by side. A write that fails there is seen at the next chunk or at commit().
 class ChunkedOutput {
   public:
     // How much text is gathered before it is written.
@@ -33,6 +40,9 @@ class ChunkedOutput {
 
     // Standard output when `file` is nothing.
     explicit ChunkedOutput(const std::optional<std::filesystem::path>& file);
+    ~ChunkedOutput();
+    ChunkedOutput(const ChunkedOutput&) = delete;
+    ChunkedOutput& operator=(const ChunkedOutput&) = delete;
 
     // Append to this, then call appended().
     std::string& text() { return buffer_; }
@@ -45,12 +55,28 @@ class ChunkedOutput {
 
   private:
     void flush();
+    // Writes `bytes` to the output; false when that failed.
+    bool write(std::string_view bytes);
+    void writeFailed();
+    // Waits until the writing thread has written what it was given, and takes over its failure.
+    void waitForWriter();
+    void writerLoop();
+    void stopWriter();
     void fail(const std::error_code& error);
 
     std::optional<file_io::ReplacementFile> file_;
     std::string name_;
     std::string buffer_;
     Outcome failure_;
+    // Shared with the writing thread, under mutex_: the chunk it writes while `writing_`. The file
+    // is the thread's while it writes.
+    std::string beingWritten_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool writing_ = false;
+    bool writeFailed_ = false;
+    bool stopping_ = false;
+    std::thread writer_;
 };
 
 // Records to one output or, with `perFile`, to numbered files of at most that many contacts each

@@ -2,7 +2,10 @@
 #include "cli/record_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <optional>
@@ -98,6 +101,37 @@ TEST_F(RecordOutputTest, AFailedOrDroppedSaveLeavesTheOldFile) {
     out.appended();
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(out.commit()->reason, message);
+    EXPECT_EQ(bytesOf("old.vcf"), "previous");
+    EXPECT_EQ(files(), std::set<std::string>{"old.vcf"});
+}
+
+// A write that fails while later chunks are being made (here the file outgrows what the process may
+// write) is seen at the next chunk: the output ends with the system's reason, and the old file stays.
+TEST_F(RecordOutputTest, AWriteThatFailsPartWayLeavesTheOldFile) {
+    ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / "old.vcf", "previous"));
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit lowered = {3 * ChunkedOutput::kChunkBytes / 2, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    std::optional<std::size_t> firstRefused;
+    Outcome committed;
+    {
+        ChunkedOutput out(dir_ / "old.vcf");
+        for (std::size_t chunk = 0; chunk < 10; ++chunk) {
+            out.text() += std::string(ChunkedOutput::kChunkBytes, static_cast<char>('a' + chunk));
+            out.appended();
+            if (out.failure() && !firstRefused) firstRefused = chunk;
+        }
+        committed = out.commit();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    // The second chunk failed while the third was made.
+    EXPECT_EQ(firstRefused, 2u);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->reason,
+              "cannot write " + (dir_ / "old.vcf").string() + ": " + quenlo::systemError(EFBIG).message());
     EXPECT_EQ(bytesOf("old.vcf"), "previous");
     EXPECT_EQ(files(), std::set<std::string>{"old.vcf"});
 }
