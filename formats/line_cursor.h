@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The one rule for where a line of text ends, shared by every reader: CR LF, LF or a lone CR ends a
@@ -15,6 +18,31 @@ inline std::size_t lineEndAt(std::string_view text, std::size_t at) {
     if (text[at] == '\n') return 1;
     if (text[at] != '\r') return 0;
     return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// Where the first CR or LF at or after `from` stands, or the text's size. Eight bytes are looked at
+// a time: every reader passes each byte of its input through here, and a vCard file of a million
+// records has 140 million (find_first_of would call memchr per byte).
+inline std::size_t lineBreakFrom(std::string_view text, std::size_t from) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080;
+        for (; from + 8 <= size; from += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + from, 8);
+            // A byte of `cr` or `lf` is 0 where the word has that byte. The lowest byte the test
+            // below marks is the first such byte; marks above it may be false, and are not used.
+            const std::uint64_t cr = word ^ (kOnes * '\r');
+            const std::uint64_t lf = word ^ (kOnes * '\n');
+            const std::uint64_t marks = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits;
+            if (marks != 0) return from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        }
+    }
+    while (from < size && bytes[from] != '\n' && bytes[from] != '\r')
+        ++from;
+    return from;
 }
 
 // How the lines of a text are told apart besides the common rule.
@@ -71,12 +99,9 @@ class LineCursor {
     }
 
   private:
-    // Finds the line that starts at pos_; a plain loop, since find_first_of calls memchr per byte,
-    // which a list of a million lines feels.
+    // Finds the line that starts at pos_.
     void scan() {
-        std::size_t end = pos_;
-        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
-            ++end;
+        const std::size_t end = lineBreakFrom(text_, pos_);
         line_ = text_.substr(pos_, end - pos_);
         end_ = end;
         after_ = end + lineEndAt(text_, end);
