@@ -293,13 +293,17 @@ std::string displayName(const std::string& input) {
 
 // An input's bytes, read into memory: a mapped file that shrank meanwhile would end the run with a
 // bus error, and an endless stream is cut off with a reason rather than filling memory.
+Stop cannotRead(const std::string& name, const std::error_code& error) {
+    if (error == std::errc::no_such_file_or_directory) return failed(name + ": no such file");
+    return failed("cannot read " + displayName(name) + ": " + error.message());
+}
+
 Result<std::string> readInput(const std::string& name) {
     std::error_code error;
     std::optional<std::string> bytes =
         name == "-" ? file_io::readStandardInput(&error) : file_io::readFile(fs::path(name), &error);
     if (bytes) return std::move(*bytes);
-    if (error == std::errc::no_such_file_or_directory) return failed(name + ": no such file");
-    return failed("cannot read " + displayName(name) + ": " + error.message());
+    return cannotRead(name, error);
 }
 
 [[nodiscard]] Outcome writeToStandardOutput(std::string_view bytes) {
@@ -356,14 +360,44 @@ std::string linesOf(const std::vector<std::string>& entries, const std::vector<s
     return out;
 }
 
-// A list file's text in code page 936, with a word about what its conversion could not keep.
-Result<std::string> listText(const std::string& name) {
+// A list file's text in code page 936. Most lists are in the code page already and are used as they
+// were read, without a copy.
+class ListText {
+  public:
+    ListText(std::string bytes, std::vector<ReadProblem>& problems) : bytes_(std::move(bytes)) {
+        const std::string_view text = textFileAsGbk(bytes_, converted_, &problems);
+        isConverted_ = text.data() == converted_.data();
+        if (!isConverted_) {
+            start_ = static_cast<std::size_t>(text.data() - bytes_.data());
+            size_ = text.size();
+        }
+    }
+    ListText(ListText&&) = default;
+    ListText& operator=(ListText&&) = default;
+    ListText(const ListText&) = delete;
+    ListText& operator=(const ListText&) = delete;
+    ~ListText() = default;
+
+    std::string_view text() const {
+        return isConverted_ ? std::string_view(converted_) : std::string_view(bytes_).substr(start_, size_);
+    }
+
+  private:
+    std::string bytes_;
+    std::string converted_;
+    bool isConverted_ = false;  // else the text is in bytes_, past a byte-order mark
+    std::size_t start_ = 0;
+    std::size_t size_ = 0;
+};
+
+// A list file's text, with a word about what its conversion could not keep.
+Result<ListText> listText(const std::string& name) {
     Result<std::string> bytes = readInput(name);
-    if (!bytes) return bytes;
+    if (!bytes) return bytes.stop();
     std::vector<ReadProblem> problems;
-    std::string text = textFileToGbk(*bytes, &problems);
+    ListText list(std::move(*bytes), problems);
     warn(name, problems);
-    return text;
+    return list;
 }
 
 std::optional<fs::path> outputFile(const std::optional<std::string>& name) {
@@ -372,17 +406,17 @@ std::optional<fs::path> outputFile(const std::optional<std::string>& name) {
 
 // The records go out as they are made (see cli/record_output.h), paired straight from the two texts.
 [[nodiscard]] Outcome generate(const Arguments& a) {
-    const Result<std::string> names = listText(a.inputs[0]);
+    const Result<ListText> names = listText(a.inputs[0]);
     if (!names) return names.stop();
-    const Result<std::string> numbers = listText(a.inputs[1]);
+    const Result<ListText> numbers = listText(a.inputs[1]);
     if (!numbers) return numbers.stop();
-    const std::size_t nameCount = countEntries(*names);
-    const std::size_t numberCount = countEntries(*numbers);
+    const std::size_t nameCount = countEntries(names->text());
+    const std::size_t numberCount = countEntries(numbers->text());
     if (nameCount == 0 || numberCount == 0) return failed(std::string(cli::kEnterNamesAndNumbers));
     if (nameCount != numberCount) return failed(std::string(cli::kCountsMustMatch));
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
-    EntryCursor nameEntries(*names);
-    EntryCursor numberEntries(*numbers);
+    EntryCursor nameEntries(names->text());
+    EntryCursor numberEntries(numbers->text());
     std::vector<ReadProblem> damaged;
     std::string_view name;
     std::string_view number;
@@ -566,38 +600,59 @@ bool isXlsxName(const std::optional<std::string>& output) {
 
 [[nodiscard]] Outcome vcfToCsv(const Arguments& a) {
     if (a.inputs.size() > 1 || a.allFields || isXlsxName(a.output)) return cardsToTable(a);
-    const Result<std::string> vcf = readInput(a.inputs[0]);
-    if (!vcf) return vcf.stop();
     std::optional<cli::ChunkedOutput> out;  // made with the first contact: nothing is written for none
-    const auto read = [&](std::string_view text, const ContactSink& each,
-                          std::vector<ReadProblem>& met) -> Outcome {
-        readVcfCode(text, each, met);
-        return out ? out->failure() : Outcome();
-    };
-    const Result<std::vector<ReadProblem>> problems = readAndReport(a, *vcf, read, [&](const Contact& c) {
+    const ContactSink each = [&](const Contact& c) {
         if (!out) {
             out.emplace(outputFile(a.output));
             out->text() += kCsvHeaderLine;
         }
         appendCsvLine(out->text(), c);
         out->appended();
-    });
-    if (!problems) return problems.stop();
+    };
+    const auto outputFailure = [&] { return out ? out->failure() : Outcome(); };
+    // A regular file is read record by record through a small buffer: a million records are never
+    // held whole. Standard input, pipes and --strict to standard output (which reads the input twice
+    // when the output shows as it is made, see readAndReport) read it whole.
+    bool read = false;
+    if (a.inputs[0] != "-" && !(a.strict && toStandardOutput(a.output))) {
+        std::vector<ReadProblem> problems;
+        VcfPieces pieces(each, problems);
+        std::error_code error;
+        read = file_io::readFileInPieces(
+            a.inputs[0], [&](std::string_view bytes, bool last) { return pieces.read(bytes, last); }, &error);
+        if (read) {
+            if (Outcome stop = outputFailure()) return stop;
+            if (Outcome stop = reportProblems(a, problems)) return stop;
+        } else if (error != file_io::FileError::NotRegularFile) {
+            return cannotRead(a.inputs[0], error);
+        }
+    }
+    if (!read) {
+        const Result<std::string> vcf = readInput(a.inputs[0]);
+        if (!vcf) return vcf.stop();
+        const auto readWhole = [&](std::string_view text, const ContactSink& sink,
+                                   std::vector<ReadProblem>& met) -> Outcome {
+            readVcfCode(text, sink, met);
+            return outputFailure();
+        };
+        const Result<std::vector<ReadProblem>> problems = readAndReport(a, *vcf, readWhole, each);
+        if (!problems) return problems.stop();
+    }
     if (!out) return failed(displayName(a.inputs[0]) + ": " + std::string(cli::kNoVcardRecord));
     return out->commit();
 }
 
 [[nodiscard]] Outcome dedupe(const Arguments& a) {
     // Like generate, read UTF-8 lists (and their byte-order mark) as the code page they are written in.
-    const Result<std::string> numberList = listText(a.inputs[0]);
+    const Result<ListText> numberList = listText(a.inputs[0]);
     if (!numberList) return numberList.stop();
-    const std::vector<std::string> numbers = splitEntries(*numberList);
+    const std::vector<std::string> numbers = splitEntries(numberList->text());
     if (numbers.empty()) return failed(displayName(a.inputs[0]) + ": no numbers");
     const std::vector<std::size_t> keep = firstOccurrences(numbers);
     if (!a.names) return writeOutput(a.output, linesOf(numbers, keep));
-    const Result<std::string> nameList = listText(*a.names);
+    const Result<ListText> nameList = listText(*a.names);
     if (!nameList) return nameList.stop();
-    const std::vector<std::string> names = splitEntries(*nameList);
+    const std::vector<std::string> names = splitEntries(nameList->text());
     if (names.size() != numbers.size()) return failed(std::string(cli::kCountsMustMatch));
     const std::string keptNames = linesOf(names, keep);
     const std::string keptNumbers = linesOf(numbers, keep);

@@ -1,5 +1,7 @@
 #include "formats/text_file.h"
 
+#include <utility>
+
 #include "formats/line_cursor.h"
 #include "platform/codepage.h"
 
@@ -57,29 +59,33 @@ bool isUtf16Text(std::string_view bytes) {
     return utf16MarkOf(bytes) != nullptr;
 }
 
-std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* problems) {
-    if (const Utf16Mark* utf16 = utf16MarkOf(bytes)) {
-        std::size_t invalid = 0;
-        std::string gbk;
-        // Both UTF-16 charsets are always known, so the conversion cannot be refused.
-        [[maybe_unused]] const bool known =
-            codepage::convertCharset(bytes.substr(utf16->mark.size()), utf16->charset, "GBK", gbk, &invalid);
-        if (invalid > 0 && problems) reportReplacedLines(gbk, *problems);
-        return gbk;
-    }
-    if (bytes.starts_with(kUtf8ByteOrderMark)) {
-        bytes.remove_prefix(kUtf8ByteOrderMark.size());
-        if (isMislabelledGbk(bytes)) {
-            if (problems) problems->push_back({0, ReadProblem::Kind::NotUtf8});
-            return std::string(bytes);
-        }
-    } else if (!isUtf8Text(bytes)) {
-        return std::string(bytes);
-    }
+std::string_view textFileAsGbk(std::string_view bytes, std::string& converted,
+                               std::vector<ReadProblem>* problems) {
     std::size_t invalid = 0;
-    std::string gbk = codepage::utf8ToGbk(bytes, &invalid);
-    if (invalid > 0 && problems) reportReplacedLines(gbk, *problems);
-    return gbk;
+    if (const Utf16Mark* utf16 = utf16MarkOf(bytes)) {
+        // Both UTF-16 charsets are always known, so the conversion cannot be refused.
+        [[maybe_unused]] const bool known = codepage::convertCharset(
+            bytes.substr(utf16->mark.size()), utf16->charset, "GBK", converted, &invalid);
+    } else {
+        if (bytes.starts_with(kUtf8ByteOrderMark)) {
+            bytes.remove_prefix(kUtf8ByteOrderMark.size());
+            if (isMislabelledGbk(bytes)) {
+                if (problems) problems->push_back({0, ReadProblem::Kind::NotUtf8});
+                return bytes;
+            }
+        } else if (!isUtf8Text(bytes)) {
+            return bytes;
+        }
+        converted = codepage::utf8ToGbk(bytes, &invalid);
+    }
+    if (invalid > 0 && problems) reportReplacedLines(converted, *problems);
+    return converted;
+}
+
+std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* problems) {
+    std::string converted;
+    const std::string_view text = textFileAsGbk(bytes, converted, problems);
+    return text.data() == converted.data() ? std::move(converted) : std::string(text);
 }
 
 }  // namespace quenlo

@@ -16,6 +16,11 @@ namespace quenlo {
 // conversion with a replacement character is an InvalidBytes problem.
 std::string textFileToGbk(std::string_view bytes, std::vector<ReadProblem>* problems = nullptr);
 
+// The same text without a copy of a file that needs no conversion: a view of `bytes`, or of
+// `converted`, which then holds the converted text.
+std::string_view textFileAsGbk(std::string_view bytes, std::string& converted,
+                               std::vector<ReadProblem>* problems = nullptr);
+
 // True for UTF-8 text: a UTF-8 byte-order mark, or valid UTF-8 holding non-ASCII bytes.
 bool isUtf8Text(std::string_view bytes);
 

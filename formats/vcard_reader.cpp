@@ -1,6 +1,7 @@
 #include "formats/vcard_reader.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "formats/large_buffer.h"
@@ -161,20 +162,32 @@ std::string nameFromParts(std::string& value) {
 
 // ---- The reader: stages 4 (decoding) and 5 (charset) around the records.
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 class VcfReader {
   public:
-    VcfReader(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems)
-        : lines_(text), each_(each), problems_(problems) {}
+    VcfReader(const ContactSink& each, std::vector<ReadProblem>& problems)
+        : each_(each), problems_(problems) {}
     // Every field of every record, handed on as cards.
-    VcfReader(std::string_view text, const CardSink& cards, std::vector<ReadProblem>& problems)
-        : lines_(text), each_(noContacts()), cards_(&cards), problems_(problems) {}
+    VcfReader(const CardSink& cards, std::vector<ReadProblem>& problems)
+        : each_(noContacts()), cards_(&cards), problems_(problems) {}
 
-    void read() {
-        while (!lines_.atEnd()) {
-            const std::size_t lineNumber = lines_.nextNumber();
-            const std::string_view line = lines_.next(inBase64Block_);
+    // The text, or the next piece of it (see VcfPieces).
+    void read(std::string_view text) {
+        if (text.empty()) return;
+        if (atStart_ && text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+        atStart_ = false;
+        UnfoldedLines lines(text);
+        while (!lines.atEnd()) {
+            const std::size_t lineNumber = linesBefore_ + lines.nextNumber();
+            const std::string_view line = lines.next(inBase64Block_);
             handle(line, lineNumber);
         }
+        linesBefore_ += lines.nextNumber() - 1;
+    }
+
+    // After the last piece.
+    void finish() {
         if (open_) {
             problem(beginLine_, ReadProblem::Kind::UnclosedRecord);
             finishRecord();
@@ -505,7 +518,8 @@ class VcfReader {
 
     void problem(std::size_t line, ReadProblem::Kind kind) { problems_.push_back({line, kind}); }
 
-    UnfoldedLines lines_;
+    bool atStart_ = true;
+    std::size_t linesBefore_ = 0;  // in the pieces read before
     const ContactSink& each_;
     const CardSink* cards_ = nullptr;
     std::vector<ReadProblem>& problems_;
@@ -536,8 +550,6 @@ class VcfReader {
     std::string number_;
 };
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 }  // namespace
 
 std::string decodeVcardName(std::string_view value, std::size_t* invalid) {
@@ -548,13 +560,51 @@ std::string decodeVcardName(std::string_view value, std::size_t* invalid) {
 }
 
 void readVcfCode(std::string_view text, const ContactSink& each, std::vector<ReadProblem>& problems) {
-    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
-    VcfReader(text, each, problems).read();
+    VcfReader reader(each, problems);
+    reader.read(text);
+    reader.finish();
 }
 
 void readVcfCards(std::string_view text, const CardSink& each, std::vector<ReadProblem>& problems) {
-    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
-    VcfReader(text, each, problems).read();
+    VcfReader reader(each, problems);
+    reader.read(text);
+    reader.finish();
+}
+
+struct VcfPieces::Reader : VcfReader {
+    using VcfReader::VcfReader;
+};
+
+VcfPieces::VcfPieces(ContactSink each, std::vector<ReadProblem>& problems)
+    : each_(std::move(each)), reader_(std::make_unique<Reader>(each_, problems)) {}
+
+VcfPieces::~VcfPieces() = default;
+
+std::size_t VcfPieces::read(std::string_view text, bool last) {
+    const std::size_t used = last ? text.size() : wholeRecordsIn(text);
+    reader_->read(text.substr(0, used));
+    if (last) reader_->finish();
+    return used;
+}
+
+std::size_t VcfPieces::wholeRecordsIn(std::string_view text) {
+    // From the end back: a line that begins a record, whole with its line end, behind a line end.
+    // Nothing before it reads differently for what follows it: a folded line goes on only on a line
+    // that starts with a blank, and a soft break never swallows a BEGIN line.
+    constexpr std::string_view kBegin = "BEGIN:VCARD";
+    for (std::size_t end = text.size(); end > 0;) {
+        const std::size_t at = text.find_last_of("\r\n", end - 1);
+        if (at == std::string_view::npos || at == 0) break;
+        const std::size_t start = at + 1;
+        if (start < end && startsWithNoCase(text.substr(start), kBegin)) {
+            const std::size_t lineEnd = lineBreakFrom(text, start);
+            if (lineEnd < text.size() &&
+                equalsNoCase(trimBlanks(text.substr(start, lineEnd - start)), kBegin))
+                return start;
+        }
+        end = at;
+    }
+    return 0;
 }
 
 ReadResult parseVcfCode(std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,30 @@ void readVcfCode(std::string_view text, const ContactSink& each, std::vector<Rea
 // kinds, e-mail addresses, organisation and department, title, address, birthday and note. The
 // card's name is the name readVcfCode gives, and the problems are the same.
 void readVcfCards(std::string_view text, const CardSink& each, std::vector<ReadProblem>& problems);
+
+// Reads a vCard file piece by piece as readVcfCode reads it whole, so that a long file can be read
+// through one small buffer: the contacts, the problems and their line numbers are the same.
+class VcfPieces {
+  public:
+    VcfPieces(ContactSink each, std::vector<ReadProblem>& problems);
+    ~VcfPieces();
+    VcfPieces(const VcfPieces&) = delete;
+    VcfPieces& operator=(const VcfPieces&) = delete;
+
+    // Reads the whole records at the front of `text`, the next bytes of the file, and returns how
+    // many bytes that took: the rest must come again, followed by more, in the next call. The
+    // `last` bytes of the file are read whole (none at all for a file that ended).
+    std::size_t read(std::string_view text, bool last);
+
+    // The length of the front of `text` that ends where a later record begins, on a BEGIN line of its
+    // own whose line end is in `text` too; 0 when there is none.
+    static std::size_t wholeRecordsIn(std::string_view text);
+
+  private:
+    struct Reader;
+    ContactSink each_;
+    std::unique_ptr<Reader> reader_;
+};
 
 // Reads every record of a text (a VCF code or a .vcf file) into contacts, in the order of the
 // records, with the problems met on the way. A text without any record gives no contacts.

@@ -246,26 +246,41 @@ std::optional<std::string> readOpen(int fd, bool regularOnly, std::error_code* e
     return readAll(fd, 0, limit, error);
 }
 
-std::optional<std::string> openAndRead(const std::filesystem::path& path, bool regularOnly,
-                                       std::error_code* error) {
+// Opens a file to read as readFile does, or gives -1 with `error` set.
+int openToRead(const std::filesystem::path& path, bool regularOnly, std::error_code* error) {
     // The links are checked, then the kernel follows them itself: names such as /dev/fd/63 (a
     // shell's process substitution) are links whose text names no file.
     std::error_code why;
     if (!resolveLinks(path, why)) {
         if (error) *error = why;
-        return std::nullopt;
+        return -1;
     }
     // Without O_NONBLOCK opening a pipe would wait for a writer before the check could refuse it.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0);
     const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) {
-        if (error) *error = lastSystemError();
-        return std::nullopt;
-    }
+    if (fd < 0 && error) *error = lastSystemError();
+    return fd;
+}
+
+std::optional<std::string> openAndRead(const std::filesystem::path& path, bool regularOnly,
+                                       std::error_code* error) {
+    const int fd = openToRead(path, regularOnly, error);
+    if (fd < 0) return std::nullopt;
     auto bytes = readOpen(fd, regularOnly, error);
     ::close(fd);
     return bytes;
 }
+
+class ClosedAtEnd {
+  public:
+    explicit ClosedAtEnd(int fd) : fd_(fd) {}
+    ~ClosedAtEnd() { ::close(fd_); }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+  private:
+    int fd_;
+};
 
 // Where a name leads: the file a link chain ends in, made absolute with "." and ".." resolved.
 std::filesystem::path placeOf(const std::filesystem::path& path) {
@@ -297,6 +312,46 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 
 std::optional<std::string> readStandardInput(std::error_code* error) {
     return readOpen(STDIN_FILENO, false, error);
+}
+
+bool readFileInPieces(const std::filesystem::path& path,
+                      const std::function<std::size_t(std::string_view, bool)>& each,
+                      std::error_code* error) {
+    auto fail = [&](std::error_code e) {
+        if (error) *error = e;
+        return false;
+    };
+    const int fd = openToRead(path, true, error);
+    if (fd < 0) return false;
+    const ClosedAtEnd closed(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(lastSystemError());
+    if (S_ISDIR(info.st_mode)) return fail(systemError(EISDIR));
+    if (!S_ISREG(info.st_mode)) return fail(FileError::NotRegularFile);
+    const std::size_t limit = g_readLimit.load();
+    if (static_cast<std::size_t>(info.st_size) > limit) return fail(FileError::TooLarge);
+    std::string buffer;
+    buffer.reserve(kPieceBytes);
+    memory::preferHugePages(buffer.data(), buffer.capacity());
+    buffer.resize(kPieceBytes);
+    std::size_t kept = 0;
+    std::size_t total = 0;
+    for (;;) {
+        if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
+        const ssize_t n = ::read(fd, buffer.data() + kept, buffer.size() - kept);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(lastSystemError());
+        if (n == 0) {
+            each({buffer.data(), kept}, true);
+            return true;
+        }
+        total += static_cast<std::size_t>(n);
+        if (total > limit) return fail(FileError::TooLarge);  // it grew while being read
+        kept += static_cast<std::size_t>(n);
+        const std::size_t used = each({buffer.data(), kept}, false);
+        std::memmove(buffer.data(), buffer.data() + used, kept - used);
+        kept -= used;
+    }
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

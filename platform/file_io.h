@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,6 +56,20 @@ inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 
 // Standard input read to its end, on the same terms as readFile.
 [[nodiscard]] std::optional<std::string> readStandardInput(std::error_code* error = nullptr);
+
+// How much of a file readFileInPieces holds at first.
+inline constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+
+// Reads a regular file through one reused buffer, for a caller that goes through it once: a long
+// file is never held whole, and its bytes are not copied into fresh memory, which the system must
+// fill with zeros first. `each` is given the bytes not used yet and whether they are the file's last
+// (once, at its end); it returns how many it used, and the rest comes again at the front of the next
+// call, with more after it. The buffer grows when `each` uses nothing of a full one. False, with
+// `error`, when the file cannot be read, on the terms of readRegularFile (what is not a regular file
+// is refused at once with NotRegularFile); `each` may have been given the front of the file then.
+[[nodiscard]] bool readFileInPieces(const std::filesystem::path& path,
+                                    const std::function<std::size_t(std::string_view, bool)>& each,
+                                    std::error_code* error = nullptr);
 
 // A folder where anyone may make a file and only its maker may remove it, as /tmp: what another
 // user made there is theirs, and a link of theirs may point anywhere.
