@@ -330,14 +330,11 @@ bool readFileInPieces(const std::filesystem::path& path,
     if (!S_ISREG(info.st_mode)) return fail(FileError::NotRegularFile);
     const std::size_t limit = g_readLimit.load();
     if (static_cast<std::size_t>(info.st_size) > limit) return fail(FileError::TooLarge);
-    std::string buffer;
-    buffer.reserve(kPieceBytes);
-    memory::preferHugePages(buffer.data(), buffer.capacity());
-    buffer.resize(kPieceBytes);
+    memory::HugePageBuffer buffer(kPieceBytes);
     std::size_t kept = 0;
     std::size_t total = 0;
     for (;;) {
-        if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
+        if (kept == buffer.size()) buffer.resize(buffer.size() * 2, kept);
         const ssize_t n = ::read(fd, buffer.data() + kept, buffer.size() - kept);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(lastSystemError());

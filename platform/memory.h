@@ -12,4 +12,24 @@ namespace quenlo::memory {
 // ignored, and it changes no content.
 void preferHugePages(void* data, std::size_t size);
 
+// Bytes for a reused buffer, left as they come (not zero-filled), starting on a huge page boundary
+// and backed by huge pages where the system offers them: all of it then costs a page fault per 2 MB,
+// where a buffer of the standard library, which starts anywhere, is mostly in 4 KB pages.
+class HugePageBuffer {
+  public:
+    explicit HugePageBuffer(std::size_t size);
+    ~HugePageBuffer();
+    HugePageBuffer(const HugePageBuffer&) = delete;
+    HugePageBuffer& operator=(const HugePageBuffer&) = delete;
+
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    // Makes it `size` bytes long, keeping the first `kept`.
+    void resize(std::size_t size, std::size_t kept);
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 }  // namespace quenlo::memory
