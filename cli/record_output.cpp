@@ -45,7 +45,14 @@ void ChunkedOutput::writeFailed() {
 }
 
 void ChunkedOutput::writerLoop() {
+    // The second buffer's pages are first touched here, while the first chunk is being made: on a
+    // virtual machine each fresh page costs a fault that takes longer than filling it.
+    reserveChunk(beingWritten_);
+    beingWritten_.resize(beingWritten_.capacity());
+    beingWritten_.clear();
     std::unique_lock lock(mutex_);
+    ready_ = true;
+    changed_.notify_all();
     for (;;) {
         changed_.wait(lock, [&] { return writing_ || stopping_; });
         if (!writing_) return;
@@ -60,7 +67,7 @@ void ChunkedOutput::writerLoop() {
 
 void ChunkedOutput::waitForWriter() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !writing_; });
+    changed_.wait(lock, [&] { return ready_ && !writing_; });
     const bool threadFailed = std::exchange(writeFailed_, false);
     lock.unlock();
     if (threadFailed) writeFailed();
@@ -77,13 +84,12 @@ void ChunkedOutput::stopWriter() {
 }
 
 void ChunkedOutput::flush() {
-    if (!failure_ && !buffer_.empty()) {
-        if (!writer_.joinable()) {
-            reserveChunk(beingWritten_);
-            writer_ = std::thread([this] { writerLoop(); });
-        }
-        waitForWriter();
+    if (!failure_ && !writer_.joinable()) {
+        writer_ = std::thread([this] { writerLoop(); });
+        nextStep_ = kChunkBytes;
+        if (buffer_.size() < kChunkBytes) return;
     }
+    if (!failure_ && !buffer_.empty()) waitForWriter();
     if (failure_) {
         // Nothing more goes out; what the readers still append must not pile up meanwhile.
         buffer_.clear();

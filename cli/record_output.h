@@ -47,13 +47,14 @@ class ChunkedOutput {
     // Append to this, then call appended().
     std::string& text() { return buffer_; }
     void appended() {
-        if (buffer_.size() >= kChunkBytes) flush();
+        if (buffer_.size() >= nextStep_) flush();
     }
     // Writes the rest and puts the file in place.
     [[nodiscard]] Outcome commit();
     const Outcome& failure() const { return failure_; }
 
   private:
+    // Starts the writing thread half way through the first chunk, then hands on each full one.
     void flush();
     // Writes `bytes` to the output; false when that failed.
     bool write(std::string_view bytes);
@@ -67,12 +68,14 @@ class ChunkedOutput {
     std::optional<file_io::ReplacementFile> file_;
     std::string name_;
     std::string buffer_;
+    std::size_t nextStep_ = kChunkBytes / 2;
     Outcome failure_;
     // Shared with the writing thread, under mutex_: the chunk it writes while `writing_`. The file
     // is the thread's while it writes.
     std::string beingWritten_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool ready_ = false;  // the second buffer's memory is in place
     bool writing_ = false;
     bool writeFailed_ = false;
     bool stopping_ = false;
