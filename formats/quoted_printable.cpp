@@ -1,6 +1,7 @@
 #include "formats/quoted_printable.h"
 
 #include <algorithm>
+#include <array>
 
 #include "formats/line_cursor.h"
 #include "platform/ascii.h"
@@ -13,11 +14,22 @@ using ascii::isBlank;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// The value of each byte as a hexadecimal digit of either case, -1 for the bytes that are none: a
+// look-up, since every byte of a million names passes here.
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        const char upper = ascii::toUpper(static_cast<char>(c));
+        values[static_cast<std::size_t>(c)] =
+            static_cast<signed char>(c >= '0' && c <= '9'           ? c - '0'
+                                     : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
+                                                                    : -1);
+    }
+    return values;
+}();
+
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = ascii::toUpper(c);
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -69,10 +81,14 @@ bool decodeQuotedPrintable(std::string_view in, std::string& out) {
             *to++ = c;
             continue;
         }
-        if (i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
-            *to++ = static_cast<char>(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2]));
-            i += 2;
-            continue;
+        if (i + 2 < in.size()) {
+            const int high = hexValue(in[i + 1]);
+            const int low = hexValue(in[i + 2]);
+            if (high >= 0 && low >= 0) {
+                *to++ = static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
         }
         std::size_t j = i + 1;
         while (j < in.size() && isBlank(in[j]))

@@ -504,7 +504,7 @@ class VcfReader {
                 each_(contact_);
             }
         }
-        card_ = Card{};
+        if (cards_) card_ = Card{};  // only cards fill it
         open_ = false;
         hasName_ = hasFormattedName_ = hasOrganization_ = hasNumber_ = hasCellNumber_ = false;
         version21_ = version40_ = agentPending_ = false;
