@@ -35,7 +35,10 @@ int hexValue(char c) {
 }  // namespace
 
 void appendVcardName(std::string& out, std::string_view name) {
-    const std::string utf8 = codepage::gbkToUtf8(name);
+    // Converted into a buffer that stays, rather than a string made and dropped for each name.
+    thread_local std::string utf8;
+    utf8.clear();
+    codepage::appendGbkAsUtf8(utf8, name);
     // Built in a local buffer and appended once: a name is short and a bulk list has a million.
     char buffer[256];
     std::size_t used = 0;

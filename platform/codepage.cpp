@@ -540,12 +540,16 @@ std::string utf16ToGbk(std::u16string_view text, std::size_t* invalid) {
 std::string gbkToUtf8(std::string_view gbk, std::size_t* invalid) {
     if (isAscii(gbk)) return std::string(gbk);
     std::string out;
+    appendGbkAsUtf8(out, gbk, invalid);
+    return out;
+}
+
+void appendGbkAsUtf8(std::string& out, std::string_view gbk, std::size_t* invalid) {
     Writer<char> w(out, gbk.size() + gbk.size() / 2);
     decodeGbk(
         gbk, invalid, [&](char32_t c) { putUtf8(w, c); },
         [&](const unsigned char* run, std::size_t size) { w.putAscii(run, size); });
     w.finish();
-    return out;
 }
 
 // A character GB18030 cannot carry is replaced byte by byte: its first byte becomes a replacement

@@ -16,6 +16,9 @@ std::u16string gbkToUtf16(std::string_view gbk, std::size_t* invalid = nullptr);
 std::string utf16ToGbk(std::u16string_view text, std::size_t* invalid = nullptr);
 
 std::string gbkToUtf8(std::string_view gbk, std::size_t* invalid = nullptr);
+// The same, appended to `out`: a caller converting a million names into one reused buffer makes no
+// string of its own for each.
+void appendGbkAsUtf8(std::string& out, std::string_view gbk, std::size_t* invalid = nullptr);
 std::string utf8ToGbk(std::string_view utf8, std::size_t* invalid = nullptr);
 
 std::u16string utf8ToUtf16(std::string_view utf8, std::size_t* invalid = nullptr);
