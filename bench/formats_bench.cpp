@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -113,6 +114,32 @@ void BM_parseVcfCode(benchmark::State& state) {
         auto result = quenlo::parseVcfCode(code);
         benchmark::DoNotOptimize(result.contacts.data());
     }
+    report(state, code.size());
+}
+
+// The batch converter's reading of a vCard file, handed on in pieces of the given size as its
+// file reader hands them: contacts per second, with nothing kept.
+void BM_readVcfInPieces(benchmark::State& state) {
+    const std::string code = quenlo::formatVcfCode(contactsOf(static_cast<std::size_t>(state.range(0))));
+    const auto piece = static_cast<std::size_t>(state.range(1));
+    std::size_t contacts = 0;
+    for (auto _ : state) {
+        contacts = 0;
+        std::vector<quenlo::ReadProblem> problems;
+        quenlo::VcfPieces pieces([&](const quenlo::Contact& c) { contacts += !c.name.empty(); }, problems);
+        std::string_view rest = code;
+        std::size_t kept = 0;
+        while (kept < rest.size()) {
+            const std::size_t taken = std::min(rest.size(), kept + piece);
+            const std::size_t used = pieces.read(rest.substr(0, taken), false);
+            rest.remove_prefix(used);
+            kept = taken - used;
+        }
+        pieces.read(rest, true);
+        benchmark::DoNotOptimize(contacts);
+    }
+    state.counters["contacts/s"] =
+        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
     report(state, code.size());
 }
 
@@ -338,6 +365,7 @@ BENCHMARK(BM_formatVcfCodeForTarget)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_formatVcfCodeInChunks)->Args({1'000'000, 4 << 20})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readVcfInPieces)->Args({1'000'000, 4 << 20})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseCsvFile)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dedupe)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 // 100,000 numbers must be classified in well under half a second.
