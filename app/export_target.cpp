@@ -40,7 +40,7 @@ ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string reco
                               : preparer.prepare(std::move(records));
 }
 
-std::string exportBytes(const ui::TextSnapshot& codeBox, VcardTarget target) {
+std::string exportBytes(const ui::BoxReader& codeBox, VcardTarget target) {
     return writesUtf8(target) ? codeBox.utf8() : codeBox.gbk();
 }
 
@@ -83,7 +83,7 @@ void MainWindow::onExportTargetChanged() {
 
 // Read and written again off the window's thread; 取消 leaves the records and the list as they were.
 bool MainWindow::rerenderVcfCode(VcardTarget from, VcardTarget to) {
-    const ui::TextSnapshot code(*编辑框_vcf代码区);
+    const ui::BoxReader code(*编辑框_vcf代码区);
     const ui::TextPreparer preparer(*编辑框_vcf代码区, kRecordEnd);
     ui::PreparedText rendered;
     bool anyRecord = false;

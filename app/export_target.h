@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "formats/vcard_target.h"
 #include "platform/ui/background_work.h"
+#include "platform/ui/box_reader.h"
 
 // The phones the VCF code is made for, as 组合框_导出格式 offers them, and how the code box's text
 // meets the target's bytes: the box holds code page 936 like every other box; a 3.0 file is UTF-8.
@@ -29,6 +30,7 @@ inline constexpr std::string_view kRecordEnd = "END:VCARD";
 ui::PreparedText preparedCode(const ui::TextPreparer& preparer, std::string records, VcardTarget target);
 
 // The bytes an export writes for the code box's text: a UTF-8 target's come out of the box as UTF-8.
-std::string exportBytes(const ui::TextSnapshot& codeBox, VcardTarget target);
+// Called from work off the window's thread, as BoxReader is.
+std::string exportBytes(const ui::BoxReader& codeBox, VcardTarget target);
 
 }  // namespace quenlo::app

@@ -22,6 +22,7 @@
 #include "platform/shell.h"
 #include "platform/split_parts.h"
 #include "platform/ui/background_work.h"
+#include "platform/ui/box_reader.h"
 #include "platform/ui/column_paste.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/linked_edit.h"
@@ -93,18 +94,22 @@ void MainWindow::onCreated() {
 
 // Counts that differ say where the lists part ways; records written from marked numbers or from
 // lists with stray blank lines are reported after the success, as a conversion reports its rows.
-// The records, the checks and the box's layout are made off the window's thread; 取消 leaves the
-// code box as it was.
+// The boxes are read, and the records, the checks and the box's layout made, off the window's
+// thread; 取消 leaves the code box as it was.
 void MainWindow::onGenerateVcfClicked() {
     const VcardTarget target = exportTarget();
-    const std::string names = 编辑框_姓名->text();
-    const std::string numbers = 编辑框_手机号->text();
+    const ui::BoxReader namesBox(*编辑框_姓名);
+    const ui::BoxReader numbersBox(*编辑框_手机号);
+    std::string names;
+    std::string numbers;
     Generation generation;
     std::vector<RowToCheck> rows;
     ui::PreparedText code;
     const ui::TextPreparer preparer(*编辑框_vcf代码区, kRecordEnd);
     const ui::WorkEnd end =
         ui::runInBackground(window_, textOf(Text::GeneratingVcfCode), [&](ui::WorkProgress& progress) {
+            names = namesBox.gbk();
+            numbers = numbersBox.gbk();
             generation = generateVcfCode(names, numbers, target, [&](std::size_t done, std::size_t total) {
                 progress.report(done, total);
                 return !progress.cancelled();
@@ -136,10 +141,10 @@ void MainWindow::onExportVcfClicked() {
         tell(window_, Message::GenerateVcfCodeFirst);
         return;
     }
-    // A copy of the box's text is all the window's thread spends; its conversion and the check
-    // for blank lines only run off it.
+    // The window's thread only copies the box's text, a slice at a time between its other events;
+    // the conversion and the check for blank lines run off it.
     const VcardTarget target = exportTarget();
-    const ui::TextSnapshot code(*编辑框_vcf代码区);
+    const ui::BoxReader code(*编辑框_vcf代码区);
     std::string bytes;
     bool anyRecord = false;
     const ui::WorkEnd read =
@@ -164,11 +169,13 @@ void MainWindow::onExportVcfClicked() {
     std::vector<std::filesystem::path> olderLeft;
     const ui::WorkEnd end =
         ui::runInBackground(window_, textOf(Text::ExportingVcfFile), [&](ui::WorkProgress& progress) {
+            // A million records' bytes take a noticeable time to give back, so they go here.
+            const std::string written = std::move(bytes);
             if (split.on) {
                 // The parts are put in place together or not at all; then the parts of an earlier,
                 // longer split past the new last one go, so the numbered files are this list alone.
                 const std::vector<std::string> parts =
-                    splitRecords(bytes, static_cast<std::size_t>(split.perFile));
+                    splitRecords(written, static_cast<std::size_t>(split.perFile));
                 std::vector<file_io::FileContent> contents;
                 for (std::size_t i = 0; i < parts.size(); ++i)
                     contents.push_back({partName(*file, i + 1), parts[i]});
@@ -185,7 +192,7 @@ void MainWindow::onExportVcfClicked() {
                 return;
             }
             file_io::ReplacementFile replacement(*file);
-            inPlace = replacement.ok() && replacement.write(bytes) && replacement.finish() &&
+            inPlace = replacement.ok() && replacement.write(written) && replacement.finish() &&
                       !progress.cancelled() && replacement.commit();
             // A failed step leaves the reason in the replacement's error.
             if (!inPlace) error = replacement.error();

@@ -1,5 +1,7 @@
 #include "platform/ui/background_work.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -26,6 +28,8 @@ int& progressDelay() {
 // How often the progress box takes the figures the work reports.
 constexpr int kProgressRefreshMilliseconds = 100;
 constexpr int kProgressSteps = 1000;
+// How often the window's thread, no longer running its loop, serves what the work posts to it.
+constexpr int kServeMilliseconds = 10;
 
 QString progressText(const ProgressWords& words, const QString& what, const WorkProgress& progress) {
     const QString done = QString::number(progress.done());
@@ -84,8 +88,10 @@ WorkEnd runInBackground(Window& window, std::string_view gbkWhat,
         worker->start();
         showing.start(std::max(progressDelay(), 0));
         loop.exec();
-        // The loop also ends when the application quits; the worker is waited for either way.
-        worker->wait();
+        // The loop also ends when the application quits; the worker is waited for either way, and
+        // the box texts it may still be reading (BoxReader) are served meanwhile.
+        while (!worker->wait(QDeadlineTimer(kServeMilliseconds)))
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
     showing.stop();
     refresh.stop();
@@ -128,26 +134,49 @@ TextPreparer& TextPreparer::operator=(TextPreparer&&) noexcept = default;
 
 namespace {
 
+// Taking a document, the box walks all its paragraphs on the window's thread (Qt's plain text
+// layout measures each afresh), so a million one-record paragraphs would stall it for a fifth of a
+// second; past this many records, several share a paragraph.
+constexpr std::size_t kMostParagraphs = 100'000;
+
+bool endsBlock(std::u16string_view line, std::u16string_view blockEnd) {
+    const auto upper = [](char16_t c) {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    };
+    return line.size() == blockEnd.size() &&
+           std::equal(line.begin(), line.end(), blockEnd.begin(),
+                      [&](char16_t a, char16_t b) { return upper(a) == upper(b); });
+}
+
+// Calls `onBreak(i, ends)` for each line break of `chars`, saying whether the line before it reads
+// `blockEnd`.
+template <class OnBreak>
+void forEachLineBreak(const char16_t* chars, std::size_t size, std::u16string_view blockEnd,
+                      OnBreak onBreak) {
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (chars[i] != u'\n') continue;
+        onBreak(i, endsBlock(std::u16string_view(chars + lineStart, i - lineStart), blockEnd));
+        lineStart = i + 1;
+    }
+}
+
 // Turns `text`'s line breaks into line separators within a paragraph, except after a line that
-// reads `blockEnd`: a paragraph per block instead of one per line.
+// reads `blockEnd`: a paragraph per block instead of one per line, or per few blocks in a very long
+// text. The last block ends its paragraph either way.
 void keepBlocksTogether(QString& text, std::u16string_view blockEnd) {
     if (blockEnd.empty()) return;
     char16_t* chars = reinterpret_cast<char16_t*>(text.data());
     const auto size = static_cast<std::size_t>(text.size());
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (chars[i] != u'\n') continue;
-        const std::u16string_view line(chars + lineStart, i - lineStart);
-        const bool ends = line.size() == blockEnd.size() &&
-                          std::equal(line.begin(), line.end(), blockEnd.begin(), [](char16_t a, char16_t b) {
-                              const auto upper = [](char16_t c) {
-                                  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-                              };
-                              return upper(a) == upper(b);
-                          });
-        if (!ends) chars[i] = u'\u2028';
-        lineStart = i + 1;
-    }
+    std::size_t blocks = 0;
+    forEachLineBreak(chars, size, blockEnd, [&](std::size_t, bool ends) { blocks += ends ? 1 : 0; });
+    const std::size_t perParagraph =
+        std::max<std::size_t>(1, (blocks + kMostParagraphs - 1) / kMostParagraphs);
+    std::size_t ended = 0;
+    forEachLineBreak(chars, size, blockEnd, [&](std::size_t i, bool ends) {
+        if (ends) ++ended;
+        if (!ends || (ended % perParagraph != 0 && ended != blocks)) chars[i] = u'\u2028';
+    });
 }
 
 }  // namespace
@@ -177,26 +206,6 @@ PreparedText TextPreparer::prepareReplacement(std::string gbk) const {
     gbk = std::string();
     prepared.document_ = detail::makeReplacement(look_->document, look_->current, text, look_->owner);
     return prepared;
-}
-
-struct TextSnapshot::Text {
-    QString raw;
-};
-
-TextSnapshot::TextSnapshot(const EditBox& box) : text_(std::make_unique<Text>()) {
-    text_->raw = qobject_cast<QPlainTextEdit*>(box.widget())->document()->toRawText();
-}
-
-TextSnapshot::~TextSnapshot() = default;
-TextSnapshot::TextSnapshot(TextSnapshot&&) noexcept = default;
-TextSnapshot& TextSnapshot::operator=(TextSnapshot&&) noexcept = default;
-
-std::string TextSnapshot::gbk() const {
-    return text::fromBoxText(text_->raw);
-}
-
-std::string TextSnapshot::utf8() const {
-    return text::utf8FromBoxText(text_->raw);
 }
 
 void EditBox::setPreparedText(PreparedText text) {

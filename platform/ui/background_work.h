@@ -73,8 +73,9 @@ class TextPreparer {
   public:
     // With `blockEnd`, the lines of a text are kept together up to a line that reads `blockEnd`
     // (ASCII, any case), such as the records of VCF code: one paragraph of the box per record, not
-    // per line, spares the box most of the memory and time a long text costs it. The text, its line
-    // breaks and what the box gives back are the same either way.
+    // per line, spares the box most of the memory and time a long text costs it; past 100,000
+    // records, a few records share a paragraph, so that the box takes the text without a stall. The
+    // text, its line breaks and what the box gives back are the same either way.
     explicit TextPreparer(const EditBox& box, std::string_view blockEnd = {});
     // Also keeps the box's text as it is now, for prepareReplacement.
     static TextPreparer withCurrentText(const EditBox& box);
@@ -97,23 +98,6 @@ class TextPreparer {
     TextPreparer() = default;
     struct Look;
     std::unique_ptr<Look> look_;
-};
-
-// A multi-line box's text as it stands, taken on the window's thread at the cost of a copy and read
-// from any thread, so that the conversion of a long text runs off the window's thread.
-class TextSnapshot {
-  public:
-    explicit TextSnapshot(const EditBox& box);
-    ~TextSnapshot();
-    TextSnapshot(TextSnapshot&&) noexcept;
-    TextSnapshot& operator=(TextSnapshot&&) noexcept;
-    // As EditBox::text() and EditBox::textUtf8() give it.
-    std::string gbk() const;
-    std::string utf8() const;
-
-  private:
-    struct Text;
-    std::unique_ptr<Text> text_;
 };
 
 namespace testing {

@@ -79,7 +79,7 @@ TEST_F(MillionRows, AMillionRowsShownTakeLessThanAGibibyte) {
     const std::size_t before = peakBytes();
     window_.openFiles({csv});
     const std::size_t growth = peakBytes() - before;
-    EXPECT_EQ(codeDocument()->blockCount(), static_cast<int>(kRows) + 1);
+    EXPECT_EQ(codeDocument()->blockCount(), static_cast<int>(kRows / 10) + 1);  // ten records a paragraph
     EXPECT_LT(growth, std::size_t{1} << 30) << growth / (1 << 20) << " MiB";
 }
 

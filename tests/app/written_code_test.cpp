@@ -132,6 +132,52 @@ TEST_F(WrittenCode, CodeTypedByTheUserIsLeftAsItIs) {
     EXPECT_EQ(shownTexts(), std::vector<std::string>{});
 }
 
+// ---- Export of a long box.
+
+// Export reads the box off the window's thread, a few thousand paragraphs at a time: the bytes are
+// those of the box as it stands, generated or edited since, for either kind of target. Typing goes
+// through the keyboard, as the user's edits do.
+TEST_F(WrittenCode, ExportWritesTheLongBoxAsItStandsEditedOrNot) {
+    constexpr int kContactsInList = 3000;  // a box of several pieces
+    std::vector<Contact> contacts;
+    std::string names, numbers;
+    for (int i = 0; i < kContactsInList; ++i) {
+        contacts.push_back(
+            {gbk(i % 2 ? "张三" : "𠮷田") + std::to_string(i), std::to_string(13800000000LL + i)});
+        names += contacts.back().name + "\r\n";
+        numbers += contacts.back().number + "\r\n";
+    }
+    window_->编辑框_姓名->setText(names);
+    window_->编辑框_手机号->setText(numbers);
+    window_->按钮_生成VCF->click();
+    auto* code = qobject_cast<QPlainTextEdit*>(widgetNamed(*window_, "编辑框_vcf代码区"));
+    const auto exported = [&](const char* name) {
+        const fs::path file = folder_ / name;
+        ui::testing::setNextFile(file);
+        window_->按钮_导出VCF->click();
+        return file_io::readFile(file).value_or("<unreadable>");
+    };
+
+    const std::string records21 = formatVcfCode(contacts, VcardTarget::Vcard21);
+    EXPECT_TRUE(exported("generated.vcf") == records21);  // a mismatch would print half a megabyte
+
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(code, "X");
+    QTest::keyClick(code, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(code, "Y");
+    EXPECT_TRUE(exported("edited.vcf") == "X" + records21 + "Y");
+
+    window_->按钮_生成VCF->click();  // generated again, so the change of target writes the records anew
+    choose(2);
+    ASSERT_EQ(window_->exportTarget(), VcardTarget::Vcard30);
+    const std::string records30 = formatVcfCode(contacts, VcardTarget::Vcard30);
+    EXPECT_TRUE(exported("generated30.vcf") == records30);
+    QTest::keyClick(code, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(code, "X");
+    EXPECT_TRUE(exported("edited30.vcf") == "X" + records30);
+}
+
 // ---- Generation's words.
 
 struct GenerateCase {
