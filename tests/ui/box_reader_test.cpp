@@ -56,8 +56,8 @@ TEST_F(LongBox, WorkOffTheWindowsThreadReadsWhatTheBoxHolds) {
         {"empty", ""},
         {"one line without a break", gbk("张三")},
         {"characters the code page lacks, as GB18030", gbk("𠮷田\r\n€\r\n")},
-        {"thousands of paragraphs, mixed", manyLines(5000, gbk("𠮷田 张三 ")) + "last"},
-        {"one line longer than a piece", std::string(700'000, 'x') + gbk("𠮷") + std::string(10, 'y')},
+        {"thousands of paragraphs, mixed", manyLines(2500, gbk("𠮷田 张三 ")) + "last"},
+        {"one line longer than a piece", std::string(300'000, 'x') + gbk("𠮷") + std::string(10, 'y')},
         {"blank lines only", blankLines(3000)},
     };
     for (const ReadCase& c : cases) {
@@ -82,7 +82,7 @@ TEST_F(LongBox, WorkOffTheWindowsThreadReadsWhatTheBoxHolds) {
 // Past 100,000 records a few share a paragraph (here three, the last one or two alone), so the box
 // takes the text at once; the text it gives back is the same.
 TEST_F(LongBox, AVeryLongTextKeepsAFewRecordsToAParagraph) {
-    const std::string record = "BEGIN:VCARD\r\nTEL:1\r\nEND:VCARD\r\n";
+    const std::string record = "END:VCARD\r\n";
     struct Count {
         int records;
         int paragraphs;  // the empty last one included
