@@ -25,6 +25,10 @@ namespace {
 constexpr int kSliceMilliseconds = 5;
 constexpr int kPieceParagraphs = 1024;
 constexpr int kPieceCharacters = 1 << 18;
+// A text up to this size Qt copies whole in about as long as one slice takes, several times faster
+// than range by range.
+constexpr int kWholeParagraphs = 100'000;
+constexpr int kWholeCharacters = 1 << 22;
 // Slices copied ahead of the work, so that neither thread waits long for the other.
 constexpr int kSlicesAhead = 2;
 
@@ -92,6 +96,10 @@ class Feed {
             slice.total = now.characters - 1;
         }
         const int last = now.characters - 1;  // the document's own last paragraph separator is no text
+        if (position_ == 0 && last <= kWholeCharacters && doc->blockCount() <= kWholeParagraphs) {
+            slice.text = doc->toRawText();
+            position_ = last;
+        }
         QElapsedTimer clock;
         clock.start();
         while (position_ < last && clock.elapsed() < kSliceMilliseconds) {

@@ -49,15 +49,17 @@ struct ReadCase {
     std::string text;
 };
 
-// The work reads the box in pieces of paragraphs and characters; none of them may cut a character
-// or a line break, or lose the text's last line.
+// The work reads a long box in pieces of paragraphs and characters (a shorter one whole); no piece
+// may cut a character or a line break, or lose the text's last line.
 TEST_F(LongBox, WorkOffTheWindowsThreadReadsWhatTheBoxHolds) {
     const ReadCase cases[] = {
         {"empty", ""},
         {"one line without a break", gbk("张三")},
         {"characters the code page lacks, as GB18030", gbk("𠮷田\r\n€\r\n")},
-        {"thousands of paragraphs, mixed", manyLines(2500, gbk("𠮷田 张三 ")) + "last"},
-        {"one line longer than a piece", std::string(300'000, 'x') + gbk("𠮷") + std::string(10, 'y')},
+        {"thousands of paragraphs, then one line longer than any piece, past what is copied whole",
+         manyLines(2500, gbk("𠮷田 张三 ")) + std::string(std::size_t{1} << 22, 'x') + gbk("𠮷") +
+             "\r\nlast"},
+        {"one long line copied whole", std::string(300'000, 'x') + gbk("𠮷")},
         {"blank lines only", blankLines(3000)},
     };
     for (const ReadCase& c : cases) {
