@@ -22,9 +22,9 @@ class BoxReader {
     BoxReader(BoxReader&&) noexcept;
     BoxReader& operator=(BoxReader&&) noexcept;
 
-    // The box's text as EditBox::text() and EditBox::textUtf8() give it. Called from the work of
-    // runInBackground, whose window's thread serves the slices; on the window's thread itself the
-    // box is read at once.
+    // The box's text in code page 936 as EditBox::text() gives it, or in UTF-8 (each character
+    // converted once, as a UTF-8 target's records need). Called from the work of runInBackground,
+    // whose window's thread serves the slices; on the window's thread itself the box is read at once.
     std::string gbk() const;
     std::string utf8() const;
 
