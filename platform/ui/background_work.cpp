@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -19,6 +20,8 @@
 
 namespace quenlo::ui {
 namespace {
+
+std::atomic<bool> holdingWork{false};
 
 int& progressDelay() {
     static int delay = kProgressDelayMilliseconds;
@@ -98,6 +101,14 @@ WorkEnd runInBackground(Window& window, std::string_view gbkWhat,
     box.reset();
     if (failure) std::rethrow_exception(failure);
     return progress.cancelled() ? WorkEnd::Cancelled : WorkEnd::Done;
+}
+
+void WorkProgress::holdForTests() {
+    held_ = true;
+    if (!holdingWork.load(std::memory_order_relaxed)) return;
+    const QDeadlineTimer deadline(1000);
+    while (!cancelled() && !deadline.hasExpired())
+        QThread::msleep(1);
 }
 
 // ---- Prepared texts
@@ -220,6 +231,10 @@ void EditBox::setPreparedText(PreparedText text) {
 namespace testing {
 void setProgressDelay(int milliseconds) {
     progressDelay() = milliseconds < 0 ? kProgressDelayMilliseconds : milliseconds;
+}
+
+void holdWorkAtFirstCount(bool on) {
+    holdingWork.store(on, std::memory_order_relaxed);
 }
 }  // namespace testing
 

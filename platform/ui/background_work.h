@@ -24,6 +24,7 @@ class WorkProgress {
     void report(std::size_t done, std::size_t total) {
         done_.store(done, std::memory_order_relaxed);
         total_.store(total, std::memory_order_relaxed);
+        if (done > 0 && !held_) holdForTests();
     }
     // True once the user pressed 取消: the work should end soon, and its result is thrown away.
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -33,6 +34,10 @@ class WorkProgress {
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
 
   private:
+    // See testing::holdWorkAtFirstCount.
+    void holdForTests();
+
+    bool held_ = false;  // the work's own thread alone reads and writes it
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
     std::atomic<bool> cancelled_{false};
@@ -103,6 +108,9 @@ class TextPreparer {
 namespace testing {
 // Shows the progress box at once (0) or after `milliseconds`; below 0 restores the usual delay.
 void setProgressDelay(int milliseconds);
+// While on, work that reports its first count waits there until it is cancelled, or for a second at
+// most, so that a test can press 取消 part-way however fast the machine does the work.
+void holdWorkAtFirstCount(bool on);
 }  // namespace testing
 
 }  // namespace quenlo::ui

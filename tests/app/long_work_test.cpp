@@ -110,10 +110,12 @@ std::size_t doneIn(const std::string& label) {
 }
 
 // Presses 取消 on the first progress box whose text holds `what` and counts something done: the
-// conversions count rows and records as they go, not only once they finish.
+// conversions count rows and records as they go, not only once they finish. The work waits at its
+// first count meanwhile, so that a fast build does not finish before the box is pressed.
 class CancelWhenCounting {
   public:
     explicit CancelWhenCounting(std::string what) : what_(std::move(what)) {
+        ui::testing::holdWorkAtFirstCount(true);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QProgressDialog* box = progressBox();
             if (!box || !label_.empty()) return;
@@ -124,6 +126,9 @@ class CancelWhenCounting {
         });
         timer_.start(5);
     }
+    ~CancelWhenCounting() { ui::testing::holdWorkAtFirstCount(false); }
+    CancelWhenCounting(const CancelWhenCounting&) = delete;
+    CancelWhenCounting& operator=(const CancelWhenCounting&) = delete;
     const std::string& label() const { return label_; }
 
   private:

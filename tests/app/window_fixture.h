@@ -57,14 +57,15 @@ inline QWidget* widgetNamed(MainWindow& window, const char* name) {
 }
 
 // A test that starts without stored settings, with scripted dialogs and a scratch folder of its own
-// (`folder_`), removed afterwards.
+// (`folder_`), removed afterwards. The settings go before a window the test holds as a member is
+// made, since the window reads them (such as the export target) when it is made.
 class ScratchWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    ScratchWindowTest() {
         std::error_code ignored;
         std::filesystem::remove_all(ApplicationEnvironment::configFolder() / "quenlo", ignored);
-        ui::testing::scriptDialogs();
     }
+    void SetUp() override { ui::testing::scriptDialogs(); }
     void TearDown() override { ui::testing::stopScriptingDialogs(); }
 
     ScratchFolder scratch_;
