@@ -22,6 +22,17 @@
 
 namespace {
 
+// A cheap generator that gives the same lists on every run, so that figures compare.
+struct XorShift {
+    std::uint64_t state;
+    std::uint64_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 // Three-character names from a pool of common characters and 11-digit numbers, one in twenty a
 // repeat, as in lists gathered from several sources.
 std::vector<quenlo::Contact> makeContacts(std::size_t count) {
@@ -29,13 +40,7 @@ std::vector<quenlo::Contact> makeContacts(std::size_t count) {
         "张王李赵刘陈杨黄周吴徐孙马朱胡郭何高林罗伟芳娜秀敏静丽强磊军洋勇艳杰涛明超");
     std::vector<quenlo::Contact> contacts;
     contacts.reserve(count);
-    std::uint64_t state = 0x2545F4914F6CDD1DULL;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{0x2545F4914F6CDD1DULL};
     const std::size_t characters = pool.size() / 2;
     for (std::size_t i = 0; i < count; ++i) {
         std::string name;
@@ -213,13 +218,7 @@ void BM_checkNumber(benchmark::State& state) {
 std::vector<quenlo::Contact> makeSpreadContacts(std::size_t count) {
     std::vector<quenlo::Contact> contacts;
     contacts.reserve(count);
-    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{0x9E3779B97F4A7C15ULL};
     const std::string name = quenlo::codepage::utf8ToGbk("张伟");
     for (std::size_t i = 0; i < count; ++i)
         contacts.push_back({name, std::to_string(10'000'000'000ULL + next() % 10'000'000'000ULL)});
