@@ -1,6 +1,7 @@
 #include "formats/number_cell.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,18 @@ std::vector<std::string_view> pieces(std::string_view cell, bool blanks) {
     return out;
 }
 
+// The bytes that may start a separator: every cell of a list passes through here, and
+// find_first_of would ask memchr about each of its bytes.
+constexpr std::array<bool, 256> kSeparatorStarts = [] {
+    std::array<bool, 256> starts{};
+    for (const char c : std::string_view(";/,:| \t\xA1\xA3"))
+        starts[static_cast<unsigned char>(c)] = true;
+    return starts;
+}();
+
 bool mayHoldSeveral(std::string_view cell) {
-    return cell.find_first_of(";/,:| \t\xA1\xA3") != std::string_view::npos;
+    return std::any_of(cell.begin(), cell.end(),
+                       [](char c) { return kSeparatorStarts[static_cast<unsigned char>(c)]; });
 }
 
 // The first mobile number among the pieces, else the first number; `all`: every piece must be one.
