@@ -195,15 +195,16 @@ void keepBlocksTogether(QString& text, std::u16string_view blockEnd) {
 PreparedText TextPreparer::prepare(std::string gbk) const {
     QString text = text::toBoxText(gbk);
     gbk = std::string();
-    keepBlocksTogether(text, look_->blockEnd);
-    PreparedText prepared;
-    prepared.document_ = detail::makeDocument(look_->document, std::move(text), look_->owner);
-    return prepared;
+    return prepareBoxText(std::move(text));
 }
 
 PreparedText TextPreparer::prepareUtf8(std::string utf8) const {
     QString text = text::utf8ToBoxText(utf8);
     utf8 = std::string();
+    return prepareBoxText(std::move(text));
+}
+
+PreparedText TextPreparer::prepareBoxText(QString text) const {
     keepBlocksTogether(text, look_->blockEnd);
     PreparedText prepared;
     prepared.document_ = detail::makeDocument(look_->document, std::move(text), look_->owner);

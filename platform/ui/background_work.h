@@ -9,6 +9,7 @@
 
 #include "platform/ui/ui.h"
 
+class QString;
 class QTextDocument;
 
 // Long work of a command off the window's thread: the window keeps painting and running its timers,
@@ -101,6 +102,8 @@ class TextPreparer {
 
   private:
     TextPreparer() = default;
+    // The text, already converted and let go of by the caller, laid out as a document.
+    PreparedText prepareBoxText(QString text) const;
     struct Look;
     std::unique_ptr<Look> look_;
 };
