@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -516,6 +517,8 @@ Result<std::optional<std::size_t>> sheetNamed(const Arguments& a, std::string_vi
 }
 
 [[nodiscard]] Outcome csvToVcf(const Arguments& a) {
+    // Every row's number is looked up in the plans, which take a while to load: they load meanwhile.
+    const std::jthread plans(loadNumberPlans);
     const Result<std::string> csv = readInput(a.inputs[0]);
     if (!csv) return csv.stop();
     const Result<std::optional<std::size_t>> sheetOrStop = sheetNamed(a, *csv);

@@ -56,9 +56,20 @@ void ChunkedOutput::writerLoop() {
     for (;;) {
         changed_.wait(lock, [&] { return writing_ || stopping_; });
         if (!writing_) return;
+        // The chunk is made in objects of this thread's own: the caller reads the members beside
+        // these for every record, and a cache line written here meanwhile would be taken from it
+        // each time.
+        std::string text;
+        RecordBatch batch;
+        text.swap(beingWritten_);
+        batch.swap(batchBeingMade_);
         lock.unlock();
-        const bool written = write(beingWritten_);
+        batch.appendRecords(text);
+        batch.clear();
+        const bool written = write(text);
         lock.lock();
+        text.swap(beingWritten_);
+        batch.swap(batchBeingMade_);
         writeFailed_ = writeFailed_ || !written;
         writing_ = false;
         changed_.notify_all();
@@ -89,20 +100,34 @@ void ChunkedOutput::flush() {
         nextStep_ = kChunkBytes;
         if (buffer_.size() < kChunkBytes) return;
     }
-    if (!failure_ && !buffer_.empty()) waitForWriter();
+    const bool nothing = buffer_.empty() && batch_.empty();
+    if (!failure_ && !nothing) waitForWriter();
     if (failure_) {
         // Nothing more goes out; what the readers still append must not pile up meanwhile.
         buffer_.clear();
+        batch_.clear();
         return;
     }
-    if (buffer_.empty()) return;
+    if (nothing) return;
     {
         const std::lock_guard lock(mutex_);
         buffer_.swap(beingWritten_);
+        batch_.swap(batchBeingMade_);
         writing_ = true;
     }
     changed_.notify_all();
     buffer_.clear();
+}
+
+void ChunkedOutput::addRecord(VcardTarget target, std::string_view name, std::string_view number) {
+    if (!writer_.joinable()) {
+        appendVcardRecord(buffer_, name, number, target);
+        appended();
+        return;
+    }
+    if (failure_) return;
+    batch_.add(target, name, number);
+    if (batch_.full()) flush();
 }
 
 Outcome ChunkedOutput::commit() {
@@ -110,6 +135,8 @@ Outcome ChunkedOutput::commit() {
         waitForWriter();
         stopWriter();
     }
+    if (!failure_) batch_.appendRecords(buffer_);
+    batch_.clear();
     if (!failure_ && !buffer_.empty() && !write(buffer_)) writeFailed();
     buffer_.clear();
     if (failure_) return failure_;
@@ -133,8 +160,7 @@ RecordOutput::RecordOutput(const std::optional<std::filesystem::path>& output, V
 
 void RecordOutput::add(std::string_view name, std::string_view number) {
     if (failure_ || (!out_ && !open())) return;
-    appendVcardRecord(out_->text(), name, number, target_);
-    out_->appended();
+    out_->addRecord(target_, name, number);
     if (out_->failure()) return fail(out_->failure()->reason);
     ++count_;
     if (perFile_ && ++inFile_ == *perFile_) commitPart();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/outcome.h"
+#include "cli/record_batch.h"
 #include "formats/card.h"
 #include "formats/vcard_target.h"
 #include "platform/file_io.h"
@@ -33,6 +34,8 @@ namespace quenlo::cli {
 // Once there is more than one chunk, a thread of its own writes each full chunk while the next is
 // made in a second buffer: copying a chunk into the system's cache takes about as long as making
 // it, and the two run side by side. A write that fails there is seen at the next chunk or at commit().
+// From then on the records of names and numbers (addRecord) are made by that thread too, a batch at
+// a time, while the caller reads the next ones.
 class ChunkedOutput {
   public:
     // How much text is gathered before it is written.
@@ -45,7 +48,12 @@ class ChunkedOutput {
     ChunkedOutput& operator=(const ChunkedOutput&) = delete;
 
     // Append to this, then call appended().
-    std::string& text() { return buffer_; }
+    std::string& text() {
+        if (!batch_.empty()) flush();  // the batch's records come first
+        return buffer_;
+    }
+    // Appends the record of a name and number, as appendVcardRecord makes it.
+    void addRecord(VcardTarget target, std::string_view name, std::string_view number);
     void appended() {
         if (buffer_.size() >= nextStep_) flush();
     }
@@ -68,11 +76,13 @@ class ChunkedOutput {
     std::optional<file_io::ReplacementFile> file_;
     std::string name_;
     std::string buffer_;
+    RecordBatch batch_;  // records to make after buffer_, once the writing thread runs
     std::size_t nextStep_ = kChunkBytes / 2;
     Outcome failure_;
     // Shared with the writing thread, under mutex_: the chunk it writes while `writing_`. The file
-    // is the thread's while it writes.
+    // is the thread's while it writes. Its batch's records are made after the chunk's text.
     std::string beingWritten_;
+    RecordBatch batchBeingMade_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ready_ = false;  // the second buffer's memory is in place

@@ -263,6 +263,10 @@ bool isValidNumber(const std::string& digits) {
 
 }  // namespace
 
+void loadNumberPlans() {
+    PhoneNumberUtil::GetInstance();
+}
+
 NumberFault numberDamage(std::string_view number) {
     // Digits alone, as nearly every number of a long list is written, can only be damaged by
     // being longer than a spreadsheet keeps.

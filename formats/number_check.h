@@ -40,6 +40,10 @@ struct NumberCheck {
 // Classifies one entry; blanks around it do not count.
 NumberCheck checkNumber(std::string_view number);
 
+// Loads the numbering plans the first look into them needs (some 17 ms), so that a thread can do it
+// while the caller reads its input. Safe from any thread; the plans are loaded once.
+void loadNumberPlans();
+
 // The damage alone (ScientificNotation, CutTo15Digits, NotAscii or None): a few comparisons per byte, with no
 // look into the numbering plans, so every row of a long conversion can afford it.
 NumberFault numberDamage(std::string_view number);

@@ -73,6 +73,32 @@ TEST_F(RecordOutputTest, ManyChunksMakeTheSameBytesAsOneString) {
     }
 }
 
+// Once the writing thread runs, the records of names and numbers are made there in batches, and a
+// card's record is made by the caller: runs of either, across batch and chunk ends, keep their order.
+TEST_F(RecordOutputTest, CardsBetweenBatchesKeepTheirPlace) {
+    const std::vector<Contact> list = contacts(100'000);
+    std::string expected;
+    std::ostringstream written;
+    RecordOutput out(dir_ / "mixed.vcf", VcardTarget::Vcard21, std::nullopt, written);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i % 9'000 < 3) {  // a few cards in a row, now and then
+            quenlo::Card card;
+            card.name = list[i].name;
+            card.phones.push_back({quenlo::PhoneKind::Home, list[i].number});
+            card.emails.push_back("n" + std::to_string(i) + "@example.com");
+            quenlo::appendVcardRecord(expected, card);
+            out.add(card);
+        } else {
+            quenlo::appendVcardRecord(expected, list[i]);
+            out.add(list[i].name, list[i].number);
+        }
+    }
+    ASSERT_GT(expected.size(), 3 * ChunkedOutput::kChunkBytes);
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(out.count(), list.size());
+    EXPECT_TRUE(bytesOf("mixed.vcf") == expected);
+}
+
 // A save that fails at the end, or output dropped without commit, leaves the earlier file as it was
 // and no temporary file.
 TEST_F(RecordOutputTest, AFailedOrDroppedSaveLeavesTheOldFile) {
@@ -129,6 +155,36 @@ TEST_F(RecordOutputTest, AWriteThatFailsPartWayLeavesTheOldFile) {
     std::signal(SIGXFSZ, previous);
     // The second chunk failed while the third was made.
     EXPECT_EQ(firstRefused, 2u);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->reason,
+              "cannot write " + (dir_ / "old.vcf").string() + ": " + quenlo::systemError(EFBIG).message());
+    EXPECT_EQ(bytesOf("old.vcf"), "previous");
+    EXPECT_EQ(files(), std::set<std::string>{"old.vcf"});
+}
+
+// The same with records made on the writing thread: the failure ends the output, later records are
+// dropped, and the old file stays.
+TEST_F(RecordOutputTest, ARecordWriteThatFailsPartWayLeavesTheOldFile) {
+    ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / "old.vcf", "previous"));
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit lowered = {3 * ChunkedOutput::kChunkBytes / 2, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    std::ostringstream written;
+    bool failedBeforeTheEnd = false;
+    Outcome committed;
+    {
+        RecordOutput out(dir_ / "old.vcf", VcardTarget::Vcard21, std::nullopt, written);
+        for (const Contact& c : contacts(200'000)) {
+            out.add(c.name, c.number);
+            failedBeforeTheEnd = failedBeforeTheEnd || out.failure();
+        }
+        committed = out.commit();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failedBeforeTheEnd);
     ASSERT_TRUE(committed);
     EXPECT_EQ(committed->reason,
               "cannot write " + (dir_ / "old.vcf").string() + ": " + quenlo::systemError(EFBIG).message());
