@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -516,12 +517,32 @@ Result<std::optional<std::size_t>> sheetNamed(const Arguments& a, std::string_vi
     return failed(where + ": no sheet '" + *a.sheet + "'");
 }
 
+// A text file in code page 936, as nearly every CSV file is, to be read through a small buffer
+// rather than whole; nothing for what is read whole: standard input and pipes, workbooks and text to
+// convert, --sheet, and --strict where readAndReport reads the input twice.
+Result<std::unique_ptr<file_io::FileInPieces>> codePageTextInPieces(const Arguments& a) {
+    const bool readTwice = a.strict && (a.split || toStandardOutput(a.output));
+    if (a.inputs[0] == "-" || a.sheet || readTwice) return std::unique_ptr<file_io::FileInPieces>();
+    auto file = std::make_unique<file_io::FileInPieces>(fs::path(a.inputs[0]));
+    if (!file->ok() && file->error() != file_io::FileError::NotRegularFile)
+        return cannotRead(a.inputs[0], file->error());
+    if (!file->ok() || !isCodePageText(file->bytes(), file->atEnd())) file.reset();
+    return file;
+}
+
 [[nodiscard]] Outcome csvToVcf(const Arguments& a) {
     // Every row's number is looked up in the plans, which take a while to load: they load meanwhile.
     const std::jthread plans(loadNumberPlans);
-    const Result<std::string> csv = readInput(a.inputs[0]);
-    if (!csv) return csv.stop();
-    const Result<std::optional<std::size_t>> sheetOrStop = sheetNamed(a, *csv);
+    Result<std::unique_ptr<file_io::FileInPieces>> pieces = codePageTextInPieces(a);
+    if (!pieces) return pieces.stop();
+    file_io::FileInPieces* const file = pieces->get();
+    std::string whole;
+    if (!file) {
+        Result<std::string> csv = readInput(a.inputs[0]);
+        if (!csv) return csv.stop();
+        whole = std::move(*csv);
+    }
+    const Result<std::optional<std::size_t>> sheetOrStop = sheetNamed(a, whole);
     if (!sheetOrStop) return sheetOrStop.stop();
     const std::optional<std::size_t> sheet = *sheetOrStop;
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
@@ -533,9 +554,11 @@ Result<std::optional<std::size_t>> sheetNamed(const Arguments& a, std::string_vi
     bool checking = a.strict && (a.split || toStandardOutput(a.output));
     const auto read = [&](std::string_view text, const ContactSink& each,
                           std::vector<ReadProblem>& met) -> Outcome {
-        const ColumnAnswer answer =
-            readCsvContactsAndCards(text, ColumnChoice{a.columns, {}, sheet, true}, each,
-                                    std::exchange(checking, false) ? noCards : cards, met);
+        const ColumnChoice choice{a.columns, {}, sheet, true};
+        const CardSink& sink = std::exchange(checking, false) ? noCards : cards;
+        const ColumnAnswer answer = file ? readCsvContactsAndCards(*file, choice, each, sink, met)
+                                         : readCsvContactsAndCards(text, choice, each, sink, met);
+        if (file && !file->ok()) return cannotRead(a.inputs[0], file->error());
         // The reader cannot be stopped part-way: an output that failed meanwhile took no more records.
         if (out.failure()) return out.failure();
         if (told) return {};
@@ -543,7 +566,7 @@ Result<std::optional<std::size_t>> sheetNamed(const Arguments& a, std::string_vi
         return tellColumns(a, answer);
     };
     const Result<std::vector<ReadProblem>> problems =
-        readAndReport(a, *csv, read, [&](const Contact& c) { out.add(c.name, c.number); });
+        readAndReport(a, whole, read, [&](const Contact& c) { out.add(c.name, c.number); });
     if (!problems) return problems.stop();
     // A spreadsheet that could not be read has said why; it gives no contact at all.
     const bool unreadable = std::any_of(problems->begin(), problems->end(),

@@ -10,6 +10,7 @@
 #include "formats/spreadsheet.h"
 #include "formats/text_file.h"
 #include "platform/codepage.h"
+#include "platform/file_io.h"
 
 namespace quenlo {
 namespace {
@@ -39,41 +40,76 @@ void appendField(std::string& out, std::string_view field) {
 }
 
 // Tab-separated text (what spreadsheets save as "text") has tabs and no commas in its first line
-// with text; anything else is comma-separated.
-char separatorOf(std::string_view text) {
-    LineCursor lines(text);
+// with text; anything else is comma-separated. Nothing while that line may go on past `front`, the
+// first bytes of the text (all of it when `whole`).
+std::optional<char> separatorIn(std::string_view front, bool whole) {
+    LineCursor lines(front);
     for (std::string_view line; lines.next(line);) {
         if (line.find_first_not_of(" \t") != std::string_view::npos) {
+            if (!whole && lines.lineEnd().empty()) return std::nullopt;
             const bool tabs = line.find('\t') != std::string_view::npos;
             return tabs && line.find(',') == std::string_view::npos ? '\t' : ',';
         }
     }
+    if (!whole) return std::nullopt;
     return ',';
+}
+
+char separatorOf(std::string_view text) {
+    return *separatorIn(text, true);
 }
 
 // An RFC 4180 reader over code page 936 text, with a comma or a tab between fields. Byte by byte
 // is safe: the bytes it looks for (separator, double quote, CR, LF, blanks) never occur inside a
 // code page 936 character.
+//
+// Read through a file in pieces, a record that runs to the end of the bytes held may go on past
+// them: it is read again once more are held, so the rows are those of the whole text.
 class CsvReader : public RowSource {
   public:
     explicit CsvReader(std::string_view text) : text_(text), separator_(separatorOf(text)) {}
+    CsvReader(file_io::FileInPieces& file, char separator)
+        : text_(file.bytes()), file_(&file), separator_(separator) {}
 
     bool next(TableRow& row, std::size_t columns) override {
-        if (pos_ >= text_.size()) return false;
-        row_ = &row;
-        row.line = line_;
-        row.problems.clear();
-        if (row.cells.size() != columns) row.cells.resize(columns);
-        readRecord(row, columns);
-        return true;
+        for (;;) {
+            if (pos_ >= text_.size()) {
+                if (!file_ || file_->atEnd() || !takeMore()) return false;
+                continue;
+            }
+            const std::size_t start = pos_;
+            const std::size_t line = line_;
+            row_ = &row;
+            row.line = line_;
+            row.problems.clear();
+            if (row.cells.size() != columns) row.cells.resize(columns);
+            readRecord(row, columns);
+            if (pos_ < text_.size() || !file_ || file_->atEnd()) return true;
+            pos_ = start;
+            line_ = line;
+            if (!takeMore()) return false;
+        }
     }
 
     void rewind() override {
         pos_ = 0;
         line_ = 1;
+        if (!file_ || !moved_) return;  // the top rows were all in the first bytes held
+        moved_ = false;
+        [[maybe_unused]] const bool read = file_->rewind();
+        text_ = file_->bytes();
     }
 
   private:
+    // Drops the bytes before pos_ and reads more; false when the file could not be read.
+    bool takeMore() {
+        const bool read = file_->more(pos_);
+        moved_ = moved_ || pos_ > 0;
+        text_ = file_->bytes();
+        pos_ = 0;
+        return read;
+    }
+
     // A blank is trimmed around fields; a tab only where it does not separate them.
     bool isBlank(char c) const { return c == ' ' || (c == '\t' && separator_ != '\t'); }
 
@@ -161,6 +197,8 @@ class CsvReader : public RowSource {
     void problem(std::size_t line, ReadProblem::Kind kind) { row_->problems.push_back({line, kind}); }
 
     std::string_view text_;
+    file_io::FileInPieces* file_ = nullptr;
+    bool moved_ = false;  // bytes before the front of the file were dropped
     const char separator_;
     TableRow* row_ = nullptr;
     std::size_t pos_ = 0;
@@ -234,6 +272,26 @@ ColumnAnswer readCsvContactsAndCards(std::string_view text, const ColumnChoice& 
                                      const ContactSink& each, const CardSink& cards,
                                      std::vector<ReadProblem>& problems) {
     return readTable(text, choice, each, problems, &cards);
+}
+
+bool isCodePageText(std::string_view front, bool whole) {
+    if (spreadsheetKind(front) != SpreadsheetKind::None || isUtf16Text(front)) return false;
+    if (whole) return !isUtf8Text(front);
+    // Text in code page 936 stops being valid UTF-8 at its first characters, and where it does
+    // settles it for the whole file; up to the last ASCII byte, no character is cut off.
+    const std::size_t lastAscii = front.find_last_of("\r\n");
+    if (front.starts_with(kUtf8ByteOrderMark) || lastAscii == std::string_view::npos) return false;
+    return !codepage::isValidUtf8(front.substr(0, lastAscii + 1));
+}
+
+ColumnAnswer readCsvContactsAndCards(file_io::FileInPieces& file, const ColumnChoice& choice,
+                                     const ContactSink& each, const CardSink& cards,
+                                     std::vector<ReadProblem>& problems) {
+    std::optional<char> separator;
+    while (!(separator = separatorIn(file.bytes(), file.atEnd())))
+        if (!file.more(0)) return {};
+    CsvReader reader(file, *separator);
+    return readContactTable(reader, choice, each, problems, true, &cards);
 }
 
 std::vector<TableRow> contactFileTop(std::string_view bytes, std::optional<std::size_t> sheet,

@@ -9,6 +9,7 @@
 #include "formats/card.h"
 #include "formats/contact.h"
 #include "formats/contact_table.h"
+#include "platform/file_io.h"
 
 // CSV contact files: a header line "Name, Phone Number", then one "name,number" line per contact,
 // every line ending with CR LF, in code page 936.
@@ -47,6 +48,17 @@ void readCsvContactsAndCards(std::string_view text, const ContactSink& each, con
 ColumnAnswer readCsvFile(std::string_view text, const ColumnChoice& choice, const ContactSink& each,
                          std::vector<ReadProblem>& problems);
 ColumnAnswer readCsvContactsAndCards(std::string_view text, const ColumnChoice& choice,
+                                     const ContactSink& each, const CardSink& cards,
+                                     std::vector<ReadProblem>& problems);
+
+// Whether a contact file whose first bytes are `front` (all of it when `whole`) is text in code page
+// 936, read as it is: no workbook, no UTF-16 or UTF-8 text. False when its first bytes cannot tell.
+bool isCodePageText(std::string_view front, bool whole);
+
+// Reads such a file through `file`, a piece at a time, as readCsvContactsAndCards reads its whole
+// text: the same contacts, cards, problems and columns. A read that fails ends it early, with
+// file.ok() false.
+ColumnAnswer readCsvContactsAndCards(file_io::FileInPieces& file, const ColumnChoice& choice,
                                      const ContactSink& each, const CardSink& cards,
                                      std::vector<ReadProblem>& problems);
 

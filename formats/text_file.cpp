@@ -8,8 +8,6 @@
 namespace quenlo {
 namespace {
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 // Excel's and WPS's "Unicode text" is UTF-16 with a byte-order mark.
 struct Utf16Mark {
     std::string_view mark;

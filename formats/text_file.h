@@ -9,6 +9,8 @@
 // Text files of contacts as they come: code page 936, UTF-8 or UTF-16, brought to code page 936.
 namespace quenlo {
 
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The text of a file in code page 936: UTF-16 (by byte-order mark) and UTF-8 (by byte-order mark,
 // or valid UTF-8 holding non-ASCII bytes) are converted, anything else is taken as code page 936 already. A
 // file with the mark whose lines are mostly not UTF-8, yet read cleanly as code page 936, is taken as code

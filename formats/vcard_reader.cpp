@@ -8,6 +8,7 @@
 #include "formats/line_cursor.h"
 #include "formats/number_check.h"
 #include "formats/quoted_printable.h"
+#include "formats/text_file.h"
 #include "formats/vcard_lines.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
@@ -161,8 +162,6 @@ std::string nameFromParts(std::string& value) {
 }
 
 // ---- The reader: stages 4 (decoding) and 5 (charset) around the records.
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 class VcfReader {
   public:

@@ -314,41 +314,84 @@ std::optional<std::string> readStandardInput(std::error_code* error) {
     return readOpen(STDIN_FILENO, false, error);
 }
 
-bool readFileInPieces(const std::filesystem::path& path,
-                      const std::function<std::size_t(std::string_view, bool)>& each,
-                      std::error_code* error) {
-    auto fail = [&](std::error_code e) {
-        if (error) *error = e;
-        return false;
-    };
-    const int fd = openToRead(path, true, error);
-    if (fd < 0) return false;
-    const ClosedAtEnd closed(fd);
+FileInPieces::FileInPieces(const std::filesystem::path& path, std::size_t pieceBytes) : buffer_(pieceBytes) {
+    fd_ = openToRead(path, true, &error_);
+    if (fd_ < 0) return;
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(lastSystemError());
-    if (S_ISDIR(info.st_mode)) return fail(systemError(EISDIR));
-    if (!S_ISREG(info.st_mode)) return fail(FileError::NotRegularFile);
-    const std::size_t limit = g_readLimit.load();
-    if (static_cast<std::size_t>(info.st_size) > limit) return fail(FileError::TooLarge);
-    memory::HugePageBuffer buffer(kPieceBytes);
-    std::size_t kept = 0;
-    std::size_t total = 0;
-    for (;;) {
-        if (kept == buffer.size()) buffer.resize(buffer.size() * 2, kept);
-        const ssize_t n = ::read(fd, buffer.data() + kept, buffer.size() - kept);
+    if (::fstat(fd_, &info) != 0) {
+        [[maybe_unused]] const bool failed = fail(lastSystemError());
+        return;
+    }
+    if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode)) {
+        [[maybe_unused]] const bool failed =
+            fail(S_ISDIR(info.st_mode) ? systemError(EISDIR) : make_error_code(FileError::NotRegularFile));
+        return;
+    }
+    if (static_cast<std::size_t>(info.st_size) > g_readLimit.load()) {
+        [[maybe_unused]] const bool failed = fail(FileError::TooLarge);
+        return;
+    }
+    [[maybe_unused]] const bool read = fill();
+}
+
+FileInPieces::~FileInPieces() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileInPieces::fail(std::error_code error) {
+    error_ = error;
+    held_ = 0;
+    atEnd_ = true;
+    return false;
+}
+
+// Reads until the buffer is full or the file ends.
+bool FileInPieces::fill() {
+    while (held_ < buffer_.size()) {
+        const ssize_t n = ::read(fd_, buffer_.data() + held_, buffer_.size() - held_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(lastSystemError());
         if (n == 0) {
-            each({buffer.data(), kept}, true);
+            atEnd_ = true;
             return true;
         }
-        total += static_cast<std::size_t>(n);
-        if (total > limit) return fail(FileError::TooLarge);  // it grew while being read
-        kept += static_cast<std::size_t>(n);
-        const std::size_t used = each({buffer.data(), kept}, false);
-        std::memmove(buffer.data(), buffer.data() + used, kept - used);
-        kept -= used;
+        total_ += static_cast<std::size_t>(n);
+        if (total_ > g_readLimit.load()) return fail(FileError::TooLarge);  // it grew while being read
+        held_ += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool FileInPieces::more(std::size_t used) {
+    if (error_) return false;
+    if (used == 0 && held_ == buffer_.size()) buffer_.resize(buffer_.size() * 2, held_);
+    std::memmove(buffer_.data(), buffer_.data() + used, held_ - used);
+    held_ -= used;
+    return atEnd_ || fill();
+}
+
+bool FileInPieces::rewind() {
+    if (error_) return false;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return fail(lastSystemError());
+    held_ = 0;
+    total_ = 0;
+    atEnd_ = false;
+    return fill();
+}
+
+bool readFileInPieces(const std::filesystem::path& path,
+                      const std::function<std::size_t(std::string_view, bool)>& each,
+                      std::error_code* error) {
+    FileInPieces file(path);
+    while (file.ok()) {
+        if (file.atEnd()) {
+            each(file.bytes(), true);
+            return true;
+        }
+        if (!file.more(each(file.bytes(), false))) break;
+    }
+    if (error) *error = file.error();
+    return false;
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

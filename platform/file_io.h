@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/memory.h"
 #include "platform/system_error.h"
 
 // Whole-file reads and writes. Paths are native paths; contents are bytes, written as they are.
@@ -57,8 +58,45 @@ inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 // Standard input read to its end, on the same terms as readFile.
 [[nodiscard]] std::optional<std::string> readStandardInput(std::error_code* error = nullptr);
 
-// How much of a file readFileInPieces holds at first.
+// How much of a file FileInPieces and readFileInPieces hold at first.
 inline constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+
+// A regular file read from its front through one reused buffer, for a reader that asks for more as
+// it goes: a long file is never held whole, and its bytes are not copied into fresh memory, which
+// the system must fill with zeros first. Opened on the terms of readRegularFile: what is not a
+// regular file is refused at once with NotRegularFile.
+class FileInPieces {
+  public:
+    // `pieceBytes`: how much is held at first (tests read through tiny pieces).
+    explicit FileInPieces(const std::filesystem::path& path, std::size_t pieceBytes = kPieceBytes);
+    ~FileInPieces();
+    FileInPieces(const FileInPieces&) = delete;
+    FileInPieces& operator=(const FileInPieces&) = delete;
+
+    // False, with error(), when the file could not be opened or read.
+    bool ok() const { return !error_; }
+    const std::error_code& error() const { return error_; }
+    // The bytes held: the file's first piece once opened, then what more() leaves.
+    std::string_view bytes() const { return {buffer_.data(), held_}; }
+    // Whether the bytes held run to the file's end.
+    bool atEnd() const { return atEnd_; }
+    // Drops the first `used` bytes held and reads more after the rest; the buffer grows when
+    // nothing of a full one was used. False, with error(), when reading failed.
+    [[nodiscard]] bool more(std::size_t used);
+    // Back to the file's front, as it was opened.
+    [[nodiscard]] bool rewind();
+
+  private:
+    [[nodiscard]] bool fill();
+    [[nodiscard]] bool fail(std::error_code error);
+
+    int fd_ = -1;
+    memory::HugePageBuffer buffer_;
+    std::size_t held_ = 0;
+    std::size_t total_ = 0;
+    bool atEnd_ = false;
+    std::error_code error_;
+};
 
 // Reads a regular file through one reused buffer, for a caller that goes through it once: a long
 // file is never held whole, and its bytes are not copied into fresh memory, which the system must

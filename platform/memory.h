@@ -23,6 +23,7 @@ class HugePageBuffer {
     HugePageBuffer& operator=(const HugePageBuffer&) = delete;
 
     char* data() { return data_; }
+    const char* data() const { return data_; }
     std::size_t size() const { return size_; }
     // Makes it `size` bytes long, keeping the first `kept`.
     void resize(std::size_t size, std::size_t kept);

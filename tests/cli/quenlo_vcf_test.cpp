@@ -779,6 +779,35 @@ TEST_F(QuenloVcf, EveryTargetFromGenerateAndCsv2vcf) {
     EXPECT_NE(utf8.find("\r\nN:a\\;b;;;;\r\nFN:a\\;b\r\n"), std::string::npos);
 }
 
+// A file longer than the piece a file is read in at a time (standard input is read whole) gives the
+// same records and warnings, with rows that are no contacts and a quoted name over two lines
+// throughout.
+TEST_F(QuenloVcf, Csv2vcfReadsALongFileInPiecesAsItReadsItWhole) {
+    std::string csv = gbk("姓名,手机\r\n");
+    for (std::size_t i = 0; csv.size() < 2 * quenlo::file_io::kPieceBytes + 1000; ++i) {
+        const std::string number = std::to_string(13800000000 + i);
+        if (i % 40'000 == 7)
+            csv += gbk("\"张\r\n三\",") + number + "\r\n";
+        else if (i % 40'000 == 9)
+            csv += gbk("没有号码") + "\r\n";
+        else
+            csv += gbk("李四") + std::to_string(i) + "," + number + "\r\n";
+    }
+    file("in.csv", csv);
+    const Outcome pieces = runTool({"csv2vcf", "in.csv", "-o", "pieces.vcf"});
+    const Outcome whole = runTool({"csv2vcf", "-", "-o", "whole.vcf"}, csv);
+    EXPECT_EQ(pieces.exitCode, 0);
+    EXPECT_EQ(whole.exitCode, 0);
+    std::string said = whole.err;
+    for (std::size_t at = 0; (at = said.find("<stdin>", at)) != std::string::npos;)
+        said.replace(at, 7, "in.csv");
+    EXPECT_NE(said.find("line with fewer than two fields"), std::string::npos);
+    EXPECT_EQ(pieces.err, said);
+    const std::string records = readFile(dir_ / "whole.vcf").value_or("");
+    EXPECT_GT(records.size(), csv.size());
+    EXPECT_TRUE(readFile(dir_ / "pieces.vcf").value_or("") == records);
+}
+
 TEST_F(QuenloVcf, SplitWritesNumberedWholeFilesAndNamesThem) {
     file("names.txt", linesOfNames(kFiveContacts, true));
     file("numbers.txt", linesOfNames(kFiveContacts, false));
