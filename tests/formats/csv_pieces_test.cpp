@@ -107,11 +107,8 @@ TEST(CsvPieces, OnlyCodePageTextIsReadInPieces) {
         {ascii + "\r\n", true, true},
         {"\xE5\xBC\xA0\xE4\xB8\x89,1\r\n", false, false},    // UTF-8
         {"\xEF\xBB\xBF" + gbk("张三,1\r\n"), false, false},  // a UTF-8 mark, even on code page 936 text
-        {"\xFF\xFE"
-         "a\0,\0"
-         "1\0",
-         true, false},                                   // UTF-16
-        {"PK\x03\x04" + gbk("张三\r\n"), false, false},  // a workbook
+        {std::string{'\xFF', '\xFE', 'a', '\0', ',', '\0', '1', '\0'}, true, false},  // UTF-16
+        {"PK\x03\x04" + gbk("张三\r\n"), false, false},                               // a workbook
     };
     for (const Case& c : cases)
         EXPECT_EQ(quenlo::isCodePageText(c.front, c.whole), c.pieces) << quenlo::codepage::gbkToUtf8(c.front);
