@@ -153,8 +153,7 @@ class CsvReader : public RowSource {
             return;
         }
         const std::size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != separator_ && !atLineEnd())
-            ++pos_;
+        pos_ = fieldEndFrom(text_, pos_, separator_);
         std::size_t end = pos_;
         while (end > start && isBlank(text_[end - 1]))
             --end;

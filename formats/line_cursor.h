@@ -20,29 +20,51 @@ inline std::size_t lineEndAt(std::string_view text, std::size_t at) {
     return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
 }
 
+namespace line_bytes {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of each byte of `word` that is `c`, as far as the lowest such byte: marks above it
+// may be false, and are not to be used.
+inline std::uint64_t marksOf(std::uint64_t word, unsigned char c) {
+    const std::uint64_t x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHighBits;
+}
+
+// Where the first CR or LF, or `also` when given, at or after `from` stands, or the text's size.
+// Eight bytes are looked at a time.
+inline std::size_t firstBreakFrom(std::string_view text, std::size_t from, int also) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; from + 8 <= size; from += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + from, 8);
+            std::uint64_t marks = marksOf(word, '\r') | marksOf(word, '\n');
+            if (also >= 0) marks |= marksOf(word, static_cast<unsigned char>(also));
+            if (marks != 0) return from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        }
+    }
+    while (from < size && bytes[from] != '\n' && bytes[from] != '\r' &&
+           (also < 0 || bytes[from] != static_cast<char>(also)))
+        ++from;
+    return from;
+}
+
+}  // namespace line_bytes
+
 // Where the first CR or LF at or after `from` stands, or the text's size. Eight bytes are looked at
 // a time: every reader passes each byte of its input through here, and a vCard file of a million
 // records has 140 million (find_first_of would call memchr per byte).
 inline std::size_t lineBreakFrom(std::string_view text, std::size_t from) {
-    const char* bytes = text.data();
-    const std::size_t size = text.size();
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101;
-        constexpr std::uint64_t kHighBits = 0x8080808080808080;
-        for (; from + 8 <= size; from += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + from, 8);
-            // A byte of `cr` or `lf` is 0 where the word has that byte. The lowest byte the test
-            // below marks is the first such byte; marks above it may be false, and are not used.
-            const std::uint64_t cr = word ^ (kOnes * '\r');
-            const std::uint64_t lf = word ^ (kOnes * '\n');
-            const std::uint64_t marks = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits;
-            if (marks != 0) return from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-        }
-    }
-    while (from < size && bytes[from] != '\n' && bytes[from] != '\r')
-        ++from;
-    return from;
+    return line_bytes::firstBreakFrom(text, from, -1);
+}
+
+// Where the first CR, LF or `separator` at or after `from` stands, or the text's size: where a
+// field of a CSV line ends.
+inline std::size_t fieldEndFrom(std::string_view text, std::size_t from, char separator) {
+    return line_bytes::firstBreakFrom(text, from, static_cast<unsigned char>(separator));
 }
 
 // How the lines of a text are told apart besides the common rule.
