@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,35 @@ TEST(LineCursor, LineEndsCountedAsTheCursorSplits) {
             ++lines;
         const bool textAfterLastEnd = !c.text.empty() && c.text.back() != '\r' && c.text.back() != '\n';
         EXPECT_EQ(lines, c.ends + (textAfterLastEnd ? 1 : 0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The eight-bytes-at-a-time search finds what a byte-by-byte one finds, from every start, with the
+// byte looked for in each place of a word, among bytes with the high bit set.
+TEST(LineBytes, BreaksFoundAsByteByByte) {
+    const std::vector<std::string> texts = {
+        "",
+        "abc",
+        "abcdefgh,ijk",
+        "abcdefghijklmno\r",
+        "\xD5\xC5\xC8\xFD\xC0\xEE\xCB\xC4\xCD\xF5\xCE\xE5\t13800138000\r\n\xFF\xFE\x80\x81,\n",
+        std::string(17, '\xFF') + "\n" + std::string(9, '\x80') + "," + std::string(8, 'x'),
+    };
+    for (const std::string& text : texts) {
+        for (std::size_t from = 0; from <= text.size(); ++from) {
+            const std::size_t breakAt = text.find_first_of("\r\n", from);
+            EXPECT_EQ(quenlo::lineBreakFrom(text, from), std::min(breakAt, text.size()))
+                << text << " " << from;
+            for (const char separator : {',', '\t'}) {
+                const std::size_t end = text.find_first_of(std::string("\r\n") + separator, from);
+                EXPECT_EQ(quenlo::fieldEndFrom(text, from, separator), std::min(end, text.size()))
+                    << text << " " << from;
+            }
+        }
     }
 }
 
