@@ -406,31 +406,93 @@ std::optional<fs::path> outputFile(const std::optional<std::string>& name) {
     return toStandardOutput(name) ? std::nullopt : std::optional(fs::path(*name));
 }
 
+// Pairs the entries of the two lists into records, in order; the number of pairs made, or what
+// ended the output. The record leaves out what no phone reads: the user hears which numbers lost it.
+template <typename Entries>
+Result<std::size_t> pairEntries(const Arguments& a, Entries& names, Entries& numbers,
+                                cli::RecordOutput& out) {
+    std::vector<ReadProblem> damaged;
+    std::size_t paired = 0;
+    std::string_view name;
+    std::string_view number;
+    while (names.next(name) && numbers.next(number)) {
+        if (numberDamage(number) != NumberFault::None)
+            damaged.emplace_back(numbers.line(), ReadProblem::Kind::DamagedNumber,
+                                 Contact{std::string(name), std::string(number)});
+        out.add(name, number);
+        if (out.failure()) return *out.failure();
+        ++paired;
+    }
+    warn(a.inputs[1], damaged);
+    return paired;
+}
+
+[[nodiscard]] Outcome checkCounts(std::size_t names, std::size_t numbers) {
+    if (names == 0 || numbers == 0) return failed(std::string(cli::kEnterNamesAndNumbers));
+    if (names != numbers) return failed(std::string(cli::kCountsMustMatch));
+    return {};
+}
+
+// The entries of a list file in code page 936 as it stands, counted through `file`; nothing when it
+// is anything else, which is read whole and converted.
+Result<std::optional<std::size_t>> codePageEntries(const std::string& name, file_io::FileInPieces& file) {
+    EntryPieces entries(file);
+    std::size_t count = 0;
+    for (std::string_view entry; entries.next(entry);)
+        ++count;
+    if (!file.ok()) return cannotRead(name, file.error());
+    if (!entries.codePageText()) return std::optional<std::size_t>();
+    return std::optional(count);
+}
+
+// Two list files in code page 936, as nearly all are, are read through small buffers, twice: once
+// to count their entries (the counts must match before anything is written), once to pair them.
+// False when they are to be read whole: standard input, pipes, text to convert.
+Result<bool> generateInPieces(const Arguments& a) {
+    if (a.inputs[0] == "-" || a.inputs[1] == "-") return false;
+    file_io::FileInPieces files[2] = {file_io::FileInPieces(a.inputs[0]), file_io::FileInPieces(a.inputs[1])};
+    std::size_t counts[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (!files[i].ok() && files[i].error() == file_io::FileError::NotRegularFile) return false;
+        if (!files[i].ok()) return cannotRead(a.inputs[i], files[i].error());
+        const Result<std::optional<std::size_t>> count = codePageEntries(a.inputs[i], files[i]);
+        if (!count) return count.stop();
+        if (!*count) return false;
+        counts[i] = **count;
+    }
+    if (Outcome stop = checkCounts(counts[0], counts[1])) return std::move(*stop);
+    for (int i = 0; i < 2; ++i)
+        if (!files[i].rewind()) return cannotRead(a.inputs[i], files[i].error());
+    cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
+    EntryPieces names(files[0]);
+    EntryPieces numbers(files[1]);
+    const Result<std::size_t> paired = pairEntries(a, names, numbers, out);
+    if (!paired) return paired.stop();
+    for (int i = 0; i < 2; ++i)
+        if (!files[i].ok()) return cannotRead(a.inputs[i], files[i].error());
+    std::string_view more;
+    if (*paired != counts[0] || names.next(more) || numbers.next(more))
+        return failed(displayName(a.inputs[0]) + " or " + displayName(a.inputs[1]) +
+                      ": changed while being read");
+    if (Outcome stop = out.commit()) return std::move(*stop);
+    return true;
+}
+
 // The records go out as they are made (see cli/record_output.h), paired straight from the two texts.
 [[nodiscard]] Outcome generate(const Arguments& a) {
+    const Result<bool> done = generateInPieces(a);
+    if (!done) return done.stop();
+    if (*done) return {};
     const Result<ListText> names = listText(a.inputs[0]);
     if (!names) return names.stop();
     const Result<ListText> numbers = listText(a.inputs[1]);
     if (!numbers) return numbers.stop();
-    const std::size_t nameCount = countEntries(names->text());
-    const std::size_t numberCount = countEntries(numbers->text());
-    if (nameCount == 0 || numberCount == 0) return failed(std::string(cli::kEnterNamesAndNumbers));
-    if (nameCount != numberCount) return failed(std::string(cli::kCountsMustMatch));
+    if (Outcome stop = checkCounts(countEntries(names->text()), countEntries(numbers->text()))) return stop;
     cli::RecordOutput out(outputFile(a.output), a.target, a.split, std::cout);
     EntryCursor nameEntries(names->text());
     EntryCursor numberEntries(numbers->text());
-    std::vector<ReadProblem> damaged;
-    std::string_view name;
-    std::string_view number;
-    while (nameEntries.next(name) && numberEntries.next(number)) {
-        // The record leaves out what no phone reads: the user must hear which numbers lost it.
-        if (numberDamage(number) != NumberFault::None)
-            damaged.emplace_back(numberEntries.line(), ReadProblem::Kind::DamagedNumber,
-                                 Contact{std::string(name), std::string(number)});
-        out.add(name, number);
-        if (out.failure()) return out.failure();
-    }
-    warn(a.inputs[1], damaged);
+    const Result<std::size_t> paired = pairEntries(a, nameEntries, numberEntries, out);
+    if (!paired) return paired.stop();
     return out.commit();
 }
 

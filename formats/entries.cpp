@@ -4,7 +4,9 @@
 #include <bit>
 #include <functional>
 
+#include "formats/text_file.h"
 #include "platform/ascii.h"
+#include "platform/codepage.h"
 
 namespace quenlo {
 namespace {
@@ -32,6 +34,49 @@ bool EntryCursor::next(std::string_view& entry) {
         }
     }
     return false;
+}
+
+namespace {
+
+// The front of `held` that ends after a line end that is surely whole: a LF, or a CR with a byte
+// after it; 0 when there is none.
+std::size_t wholeLinesIn(std::string_view held) {
+    const std::size_t lf = held.rfind('\n');
+    const std::size_t cr = held.size() < 2 ? std::string_view::npos : held.rfind('\r', held.size() - 2);
+    if (lf == std::string_view::npos && cr == std::string_view::npos) return 0;
+    if (lf == std::string_view::npos) return cr + 1;
+    if (cr == std::string_view::npos) return lf + 1;
+    return std::max(lf, cr) + 1;
+}
+
+}  // namespace
+
+EntryPieces::EntryPieces(file_io::FileInPieces& file) : file_(file) {
+    // Enough for a byte-order mark.
+    while (file_.bytes().size() < kUtf8ByteOrderMark.size() && !file_.atEnd())
+        if (!file_.more(0)) return;
+    const std::string_view front = file_.bytes();
+    marked_ = front.starts_with(kUtf8ByteOrderMark) || isUtf16Text(front);
+    walkHeld();
+}
+
+void EntryPieces::walkHeld() {
+    const std::string_view held = file_.bytes();
+    walked_ = file_.atEnd() ? held.size() : wholeLinesIn(held);
+    const std::string_view part = held.substr(0, walked_);
+    ascii_ = ascii_ && codepage::isAscii(part);
+    validUtf8_ = validUtf8_ && codepage::isValidUtf8(part);
+    cursor_ = EntryCursor(part);
+}
+
+bool EntryPieces::next(std::string_view& entry) {
+    for (;;) {
+        if (cursor_.next(entry)) return true;
+        if (file_.atEnd()) return false;
+        linesBefore_ += cursor_.line();
+        if (!file_.more(walked_)) return false;
+        walkHeld();
+    }
 }
 
 std::vector<std::string> splitEntries(std::string_view text) {

@@ -808,6 +808,31 @@ TEST_F(QuenloVcf, Csv2vcfReadsALongFileInPiecesAsItReadsItWhole) {
     EXPECT_TRUE(readFile(dir_ / "pieces.vcf").value_or("") == records);
 }
 
+// Lists longer than a piece, read from files through small buffers, pair as they do read whole (one
+// from standard input), warnings and their line numbers included.
+TEST_F(QuenloVcf, GenerateReadsLongListsInPiecesAsItReadsThemWhole) {
+    std::string names;
+    std::string numbers;
+    for (std::size_t i = 0; numbers.size() < quenlo::file_io::kPieceBytes + 1000; ++i) {
+        names += gbk("张三") + std::to_string(i) + (i % 3 == 0 ? "\r" : "\r\n");
+        numbers += i % 50'000 == 3 ? "1.38E+10\n\n" : std::to_string(13800000000 + i) + "\r\n";
+    }
+    file("names.txt", names);
+    file("numbers.txt", numbers);
+    const Outcome pieces = runTool({"generate", "names.txt", "numbers.txt", "-o", "pieces.vcf"});
+    const Outcome whole = runTool({"generate", "names.txt", "-", "-o", "whole.vcf"}, numbers);
+    EXPECT_EQ(pieces.exitCode, 0);
+    EXPECT_EQ(whole.exitCode, 0);
+    std::string said = whole.err;
+    for (std::size_t at = 0; (at = said.find("<stdin>", at)) != std::string::npos;)
+        said.replace(at, 7, "numbers.txt");
+    EXPECT_NE(said.find("numbers.txt:"), std::string::npos);
+    EXPECT_EQ(pieces.err, said);
+    const std::string records = readFile(dir_ / "whole.vcf").value_or("");
+    EXPECT_GT(records.size(), names.size() + numbers.size());
+    EXPECT_TRUE(readFile(dir_ / "pieces.vcf").value_or("") == records);
+}
+
 TEST_F(QuenloVcf, SplitWritesNumberedWholeFilesAndNamesThem) {
     file("names.txt", linesOfNames(kFiveContacts, true));
     file("numbers.txt", linesOfNames(kFiveContacts, false));

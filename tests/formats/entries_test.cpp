@@ -7,6 +7,9 @@
 
 #include "formats/contact.h"
 #include "formats/test_text.h"
+#include "formats/text_file.h"
+#include "platform/file_io.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -72,6 +75,54 @@ TEST(Entries, ContactListPairsByPosition) {
     EXPECT_EQ(list.names, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(list.numbers, (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(quenlo::pairContacts(list), (std::vector<quenlo::Contact>{{"a", "1"}, {"b", "2"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Each entry with its line, as "line:entry".
+template <typename Entries>
+std::vector<std::string> walk(Entries& entries) {
+    std::vector<std::string> seen;
+    for (std::string_view entry; entries.next(entry);)
+        seen.push_back(std::to_string(entries.line()) + ":" + std::string(entry));
+    return seen;
+}
+
+// A list file read through pieces as small as one byte gives the entries and lines of its whole
+// text, cut between CR and LF or not, and knows whether the text is taken as it stands.
+TEST(EntryPieces, ReadAsTheWholeFileReads) {
+    const std::string longLine(300, 'x');
+    const std::vector<std::string> texts = {
+        "",
+        "a\r\nb\r\n",
+        "a\nb\rc\r\rd\r\n\r\ne",
+        "  a \t\r\n\r\n \t \r\n\tb",
+        gbk("张三\r\n李四\r\n") + longLine + "\r\n" + longLine,
+        "13800138000\n13900139000",
+        "\xE5\xBC\xA0\xE4\xB8\x89\r\n\xE6\x9D\x8E\xE5\x9B\x9B\r\n",  // UTF-8
+        "\xEF\xBB\xBF" + gbk("张三\r\n"),                            // a byte-order mark
+        std::string(200, '1') + "\r\n\xE5\xBC\xA0",                  // UTF-8 after ASCII
+    };
+    ScratchFolder scratch("entry-pieces");
+    std::size_t n = 0;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("text " + std::to_string(n++));
+        ASSERT_TRUE(quenlo::file_io::writeFileAtomically(scratch / "list.txt", text));
+        quenlo::EntryCursor cursor(text);
+        const std::vector<std::string> whole = walk(cursor);
+        std::string converted;
+        const bool asItStands = quenlo::textFileAsGbk(text, converted).data() == text.data();
+        for (const std::size_t step : {1, 2, 3, 7, 64, 1 << 20}) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            quenlo::file_io::FileInPieces file(scratch / "list.txt", step);
+            quenlo::EntryPieces pieces(file);
+            EXPECT_EQ(walk(pieces), whole);
+            EXPECT_TRUE(file.ok());
+            EXPECT_EQ(pieces.codePageText(), asItStands);
+        }
+    }
 }
 
 }  // namespace
