@@ -157,6 +157,29 @@ void BM_parseCsvFile(benchmark::State& state) {
     report(state, csv.size());
 }
 
+// The batch converter's reading of a CSV file through its 4 MiB pieces, with the checks of every
+// row a conversion makes: contacts per second, with nothing kept.
+void BM_readCsvInPieces(benchmark::State& state) {
+    const std::string csv = quenlo::formatCsvFile(contactsOf(static_cast<std::size_t>(state.range(0))));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quenlo-bench-" + std::to_string(::getpid()) + ".csv");
+    if (!quenlo::file_io::writeFileAtomically(path, csv)) state.SkipWithError("cannot write the file");
+    std::size_t contacts = 0;
+    for (auto _ : state) {
+        contacts = 0;
+        std::vector<quenlo::ReadProblem> problems;
+        quenlo::file_io::FileInPieces file(path);
+        quenlo::readCsvContactsAndCards(
+            file, quenlo::ColumnChoice{{}, {}, {}, true}, [&](const quenlo::Contact&) { ++contacts; },
+            [](const quenlo::Card&) {}, problems);
+        benchmark::DoNotOptimize(contacts);
+    }
+    std::filesystem::remove(path);
+    state.counters["contacts/s"] =
+        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
+    report(state, csv.size());
+}
+
 void BM_dedupe(benchmark::State& state) {
     std::vector<std::string> numbers;
     for (const auto& c : contactsOf(static_cast<std::size_t>(state.range(0))))
@@ -366,6 +389,7 @@ BENCHMARK(BM_formatVcfCodeInChunks)->Args({1'000'000, 4 << 20})->Unit(benchmark:
 BENCHMARK(BM_parseVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readVcfInPieces)->Args({1'000'000, 4 << 20})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseCsvFile)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readCsvInPieces)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dedupe)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 // 100,000 numbers must be classified in well under half a second.
 BENCHMARK(BM_checkNumber)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -32,9 +32,10 @@ inline std::uint64_t marksOf(std::uint64_t word, unsigned char c) {
     return (x - kOnes) & ~x & kHighBits;
 }
 
-// Where the first CR or LF, or `also` when given, at or after `from` stands, or the text's size.
+// Where the first CR or LF, or `also` with kAlso, at or after `from` stands, or the text's size.
 // Eight bytes are looked at a time.
-inline std::size_t firstBreakFrom(std::string_view text, std::size_t from, int also) {
+template <bool kAlso>
+inline std::size_t firstBreakFrom(std::string_view text, std::size_t from, unsigned char also) {
     const char* bytes = text.data();
     const std::size_t size = text.size();
     if constexpr (std::endian::native == std::endian::little) {
@@ -42,13 +43,14 @@ inline std::size_t firstBreakFrom(std::string_view text, std::size_t from, int a
             std::uint64_t word = 0;
             std::memcpy(&word, bytes + from, 8);
             std::uint64_t marks = marksOf(word, '\r') | marksOf(word, '\n');
-            if (also >= 0) marks |= marksOf(word, static_cast<unsigned char>(also));
+            if constexpr (kAlso) marks |= marksOf(word, also);
             if (marks != 0) return from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
         }
     }
-    while (from < size && bytes[from] != '\n' && bytes[from] != '\r' &&
-           (also < 0 || bytes[from] != static_cast<char>(also)))
-        ++from;
+    for (; from < size; ++from) {
+        const auto byte = static_cast<unsigned char>(bytes[from]);
+        if (byte == '\n' || byte == '\r' || (kAlso && byte == also)) break;
+    }
     return from;
 }
 
@@ -58,13 +60,13 @@ inline std::size_t firstBreakFrom(std::string_view text, std::size_t from, int a
 // a time: every reader passes each byte of its input through here, and a vCard file of a million
 // records has 140 million (find_first_of would call memchr per byte).
 inline std::size_t lineBreakFrom(std::string_view text, std::size_t from) {
-    return line_bytes::firstBreakFrom(text, from, -1);
+    return line_bytes::firstBreakFrom<false>(text, from, 0);
 }
 
 // Where the first CR, LF or `separator` at or after `from` stands, or the text's size: where a
 // field of a CSV line ends.
 inline std::size_t fieldEndFrom(std::string_view text, std::size_t from, char separator) {
-    return line_bytes::firstBreakFrom(text, from, static_cast<unsigned char>(separator));
+    return line_bytes::firstBreakFrom<true>(text, from, static_cast<unsigned char>(separator));
 }
 
 // How the lines of a text are told apart besides the common rule.
