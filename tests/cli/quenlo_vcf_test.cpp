@@ -71,6 +71,18 @@ class QuenloVcf : public ::testing::Test {
         return r;
     }
 
+    // A run that read `input` from a file as another run read it from standard input: the same exit,
+    // warnings (but for the name) and records, pieces.vcf and whole.vcf.
+    void expectTheSameRun(const Outcome& pieces, const Outcome& whole, const std::string& input) const {
+        EXPECT_EQ(pieces.exitCode, 0);
+        EXPECT_EQ(whole.exitCode, 0);
+        std::string said = whole.err;
+        for (std::size_t at = 0; (at = said.find("<stdin>", at)) != std::string::npos;)
+            said.replace(at, 7, input);
+        EXPECT_EQ(pieces.err, said);
+        EXPECT_TRUE(readFile(dir_ / "pieces.vcf").value_or("") == readFile(dir_ / "whole.vcf").value_or("-"));
+    }
+
     std::size_t fileCount() const {
         return std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
     }
@@ -796,16 +808,9 @@ TEST_F(QuenloVcf, Csv2vcfReadsALongFileInPiecesAsItReadsItWhole) {
     file("in.csv", csv);
     const Outcome pieces = runTool({"csv2vcf", "in.csv", "-o", "pieces.vcf"});
     const Outcome whole = runTool({"csv2vcf", "-", "-o", "whole.vcf"}, csv);
-    EXPECT_EQ(pieces.exitCode, 0);
-    EXPECT_EQ(whole.exitCode, 0);
-    std::string said = whole.err;
-    for (std::size_t at = 0; (at = said.find("<stdin>", at)) != std::string::npos;)
-        said.replace(at, 7, "in.csv");
-    EXPECT_NE(said.find("line with fewer than two fields"), std::string::npos);
-    EXPECT_EQ(pieces.err, said);
-    const std::string records = readFile(dir_ / "whole.vcf").value_or("");
-    EXPECT_GT(records.size(), csv.size());
-    EXPECT_TRUE(readFile(dir_ / "pieces.vcf").value_or("") == records);
+    expectTheSameRun(pieces, whole, "in.csv");
+    EXPECT_NE(whole.err.find("line with fewer than two fields"), std::string::npos);
+    EXPECT_GT(readFile(dir_ / "whole.vcf").value_or("").size(), csv.size());
 }
 
 // Lists longer than a piece, read from files through small buffers, pair as they do read whole (one
@@ -821,16 +826,9 @@ TEST_F(QuenloVcf, GenerateReadsLongListsInPiecesAsItReadsThemWhole) {
     file("numbers.txt", numbers);
     const Outcome pieces = runTool({"generate", "names.txt", "numbers.txt", "-o", "pieces.vcf"});
     const Outcome whole = runTool({"generate", "names.txt", "-", "-o", "whole.vcf"}, numbers);
-    EXPECT_EQ(pieces.exitCode, 0);
-    EXPECT_EQ(whole.exitCode, 0);
-    std::string said = whole.err;
-    for (std::size_t at = 0; (at = said.find("<stdin>", at)) != std::string::npos;)
-        said.replace(at, 7, "numbers.txt");
-    EXPECT_NE(said.find("numbers.txt:"), std::string::npos);
-    EXPECT_EQ(pieces.err, said);
-    const std::string records = readFile(dir_ / "whole.vcf").value_or("");
-    EXPECT_GT(records.size(), names.size() + numbers.size());
-    EXPECT_TRUE(readFile(dir_ / "pieces.vcf").value_or("") == records);
+    expectTheSameRun(pieces, whole, "numbers.txt");
+    EXPECT_NE(whole.err.find("<stdin>:"), std::string::npos);
+    EXPECT_GT(readFile(dir_ / "whole.vcf").value_or("").size(), names.size() + numbers.size());
 }
 
 TEST_F(QuenloVcf, SplitWritesNumberedWholeFilesAndNamesThem) {

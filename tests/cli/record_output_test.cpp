@@ -48,6 +48,29 @@ class RecordOutputTest : public ::testing::Test {
     const fs::path dir_ = scratch_.path();
 };
 
+// While it stands, this process may write files of at most `bytes`; a write past that fails with
+// EFBIG (the signal it would also raise is ignored meanwhile).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+        if (::getrlimit(RLIMIT_FSIZE, &limit_) != 0) return;
+        const struct rlimit lowered = {bytes, limit_.rlim_max};
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        if (ok_) ::setrlimit(RLIMIT_FSIZE, &limit_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    struct rlimit limit_ {};
+    void (*previous_)(int);
+    bool ok_ = false;
+};
+
 std::vector<Contact> contacts(std::size_t count) {
     std::vector<Contact> list;
     for (std::size_t i = 0; i < count; ++i)
@@ -135,14 +158,11 @@ TEST_F(RecordOutputTest, AFailedOrDroppedSaveLeavesTheOldFile) {
 // write) is seen at the next chunk: the output ends with the system's reason, and the old file stays.
 TEST_F(RecordOutputTest, AWriteThatFailsPartWayLeavesTheOldFile) {
     ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / "old.vcf", "previous"));
-    struct rlimit limit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const struct rlimit lowered = {3 * ChunkedOutput::kChunkBytes / 2, limit.rlim_max};
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
     std::optional<std::size_t> firstRefused;
     Outcome committed;
     {
+        const FileSizeLimit lowered(3 * ChunkedOutput::kChunkBytes / 2);
+        ASSERT_TRUE(lowered.ok());
         ChunkedOutput out(dir_ / "old.vcf");
         for (std::size_t chunk = 0; chunk < 10; ++chunk) {
             out.text() += std::string(ChunkedOutput::kChunkBytes, static_cast<char>('a' + chunk));
@@ -151,8 +171,6 @@ TEST_F(RecordOutputTest, AWriteThatFailsPartWayLeavesTheOldFile) {
         }
         committed = out.commit();
     }
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, previous);
     // The second chunk failed while the third was made.
     EXPECT_EQ(firstRefused, 2u);
     ASSERT_TRUE(committed);
@@ -166,15 +184,12 @@ TEST_F(RecordOutputTest, AWriteThatFailsPartWayLeavesTheOldFile) {
 // dropped, and the old file stays.
 TEST_F(RecordOutputTest, ARecordWriteThatFailsPartWayLeavesTheOldFile) {
     ASSERT_TRUE(quenlo::file_io::writeFileAtomically(dir_ / "old.vcf", "previous"));
-    struct rlimit limit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const struct rlimit lowered = {3 * ChunkedOutput::kChunkBytes / 2, limit.rlim_max};
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
     std::ostringstream written;
     bool failedBeforeTheEnd = false;
     Outcome committed;
     {
+        const FileSizeLimit lowered(3 * ChunkedOutput::kChunkBytes / 2);
+        ASSERT_TRUE(lowered.ok());
         RecordOutput out(dir_ / "old.vcf", VcardTarget::Vcard21, std::nullopt, written);
         for (const Contact& c : contacts(200'000)) {
             out.add(c.name, c.number);
@@ -182,8 +197,6 @@ TEST_F(RecordOutputTest, ARecordWriteThatFailsPartWayLeavesTheOldFile) {
         }
         committed = out.commit();
     }
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(failedBeforeTheEnd);
     ASSERT_TRUE(committed);
     EXPECT_EQ(committed->reason,
