@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "cli/refusals.h"
@@ -64,13 +65,20 @@ void ChunkedOutput::writerLoop() {
         text.swap(beingWritten_);
         batch.swap(batchBeingMade_);
         lock.unlock();
-        batch.appendRecords(text);
+        bool written = false;
+        bool made = true;
+        try {
+            batch.appendRecords(text);
+            written = write(text);
+        } catch (const std::bad_alloc&) {
+            made = false;  // the run ends as it would have on the caller's thread
+        }
         batch.clear();
-        const bool written = write(text);
         lock.lock();
         text.swap(beingWritten_);
         batch.swap(batchBeingMade_);
-        writeFailed_ = writeFailed_ || !written;
+        outOfMemory_ = outOfMemory_ || !made;
+        writeFailed_ = writeFailed_ || (made && !written);
         writing_ = false;
         changed_.notify_all();
     }
@@ -80,7 +88,9 @@ void ChunkedOutput::waitForWriter() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return ready_ && !writing_; });
     const bool threadFailed = std::exchange(writeFailed_, false);
+    const bool noMemory = std::exchange(outOfMemory_, false);
     lock.unlock();
+    if (noMemory) throw std::bad_alloc();
     if (threadFailed) writeFailed();
 }
 

@@ -88,6 +88,7 @@ class ChunkedOutput {
     bool ready_ = false;  // the second buffer's memory is in place
     bool writing_ = false;
     bool writeFailed_ = false;
+    bool outOfMemory_ = false;  // passed on to the caller's thread, as std::bad_alloc
     bool stopping_ = false;
     std::thread writer_;
 };

@@ -271,17 +271,6 @@ std::optional<std::string> openAndRead(const std::filesystem::path& path, bool r
     return bytes;
 }
 
-class ClosedAtEnd {
-  public:
-    explicit ClosedAtEnd(int fd) : fd_(fd) {}
-    ~ClosedAtEnd() { ::close(fd_); }
-    ClosedAtEnd(const ClosedAtEnd&) = delete;
-    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
-
-  private:
-    int fd_;
-};
-
 // Where a name leads: the file a link chain ends in, made absolute with "." and ".." resolved.
 std::filesystem::path placeOf(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -318,20 +307,16 @@ FileInPieces::FileInPieces(const std::filesystem::path& path, std::size_t pieceB
     fd_ = openToRead(path, true, &error_);
     if (fd_ < 0) return;
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        [[maybe_unused]] const bool failed = fail(lastSystemError());
-        return;
-    }
-    if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode)) {
-        [[maybe_unused]] const bool failed =
-            fail(S_ISDIR(info.st_mode) ? systemError(EISDIR) : make_error_code(FileError::NotRegularFile));
-        return;
-    }
-    if (static_cast<std::size_t>(info.st_size) > g_readLimit.load()) {
-        [[maybe_unused]] const bool failed = fail(FileError::TooLarge);
-        return;
-    }
-    [[maybe_unused]] const bool read = fill();
+    if (::fstat(fd_, &info) != 0)
+        fail(lastSystemError());
+    else if (S_ISDIR(info.st_mode))
+        fail(systemError(EISDIR));
+    else if (!S_ISREG(info.st_mode))
+        fail(FileError::NotRegularFile);
+    else if (static_cast<std::size_t>(info.st_size) > g_readLimit.load())
+        fail(FileError::TooLarge);
+    else
+        fill();  // a failure is kept in error_
 }
 
 FileInPieces::~FileInPieces() {

@@ -87,8 +87,9 @@ class FileInPieces {
     [[nodiscard]] bool rewind();
 
   private:
-    [[nodiscard]] bool fill();
-    [[nodiscard]] bool fail(std::error_code error);
+    // Both false when reading failed, with error_ set.
+    bool fill();
+    bool fail(std::error_code error);
 
     int fd_ = -1;
     memory::HugePageBuffer buffer_;
