@@ -277,7 +277,7 @@ bool isCodePageText(std::string_view front, bool whole) {
     if (spreadsheetKind(front) != SpreadsheetKind::None || isUtf16Text(front)) return false;
     if (whole) return !isUtf8Text(front);
     // Text in code page 936 stops being valid UTF-8 at its first characters, and where it does
-    // settles it for the whole file; up to the last ASCII byte, no character is cut off.
+    // settles it for the whole file; up to the last line end, no character is cut off.
     const std::size_t lastAscii = front.find_last_of("\r\n");
     if (front.starts_with(kUtf8ByteOrderMark) || lastAscii == std::string_view::npos) return false;
     return !codepage::isValidUtf8(front.substr(0, lastAscii + 1));
