@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "formats/line_cursor.h"
 #include "platform/ascii.h"
@@ -32,6 +33,30 @@ int hexValue(char c) {
     return kHexValues[static_cast<unsigned char>(c)];
 }
 
+// How a byte of a name's UTF-8 goes into the value: up to three characters, and how many. ";" would
+// split the name into vCard name components and "\\" would start an escape; the vCard escapes keep
+// them whole in every importer we know, where "=3B" does not.
+struct EncodedByte {
+    std::array<char, 4> text;
+    std::size_t size;
+};
+
+constexpr EncodedByte kEncodedBlankAtEnd = {{'=', '2', '0', 0}, 3};
+
+constexpr std::array<EncodedByte, 256> kEncodedBytes = [] {
+    std::array<EncodedByte, 256> forms{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto c = static_cast<char>(byte);
+        if (byte == ';' || byte == '\\')
+            forms[byte] = {{'\\', c, 0, 0}, 2};
+        else if (byte >= 0x20 && byte < 0x7F && byte != '=')
+            forms[byte] = {{c, 0, 0, 0}, 1};
+        else
+            forms[byte] = {{'=', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F], 0}, 3};
+    }
+    return forms;
+}();
+
 }  // namespace
 
 void appendVcardName(std::string& out, std::string_view name) {
@@ -39,28 +64,22 @@ void appendVcardName(std::string& out, std::string_view name) {
     thread_local std::string utf8;
     utf8.clear();
     codepage::appendGbkAsUtf8(utf8, name);
-    // Built in a local buffer and appended once: a name is short and a bulk list has a million.
-    char buffer[256];
+    // Built in a local buffer and appended once: a name is short and a bulk list has a million. Each
+    // byte's form is copied whole, four characters, of which only its own count.
+    constexpr std::size_t kRoom = 256;
+    char buffer[kRoom + 4];
     std::size_t used = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (used + 3 > sizeof buffer) {
+        if (used + 3 > kRoom) {
             out.append(buffer, used);
             used = 0;
         }
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        const bool last = i + 1 == utf8.size();
-        // ";" would split the name into vCard name components and "\" would start an escape; the
-        // vCard escapes keep them whole in every importer we know, where "=3B" does not.
-        if (byte == ';' || byte == '\\') {
-            buffer[used++] = '\\';
-            buffer[used++] = static_cast<char>(byte);
-        } else if ((byte > 0x20 && byte < 0x7F && byte != '=') || (byte == ' ' && !last)) {
-            buffer[used++] = static_cast<char>(byte);
-        } else {
-            buffer[used++] = '=';
-            buffer[used++] = kHexDigits[byte >> 4];
-            buffer[used++] = kHexDigits[byte & 0x0F];
-        }
+        // A blank at the end of an encoded line is dropped by decoders (RFC 2045): it goes as "=20".
+        const EncodedByte& form =
+            byte == ' ' && i + 1 == utf8.size() ? kEncodedBlankAtEnd : kEncodedBytes[byte];
+        std::memcpy(buffer + used, form.text.data(), 4);
+        used += form.size;
     }
     out.append(buffer, used);
 }
