@@ -510,10 +510,15 @@ Result<bool> generateInPieces(const Arguments& a) {
     return {};
 }
 
-// Reads the input with `read`, handing each contact to `each` as it comes, and reports the problems.
 // What --strict refuses must be known before anything becomes visible, so the input is read once
 // beforehand when the output shows as it is made: on standard output, or as split files that are
-// put in place as they fill. A single file only takes its place at the end anyway. `read` returns
+// put in place as they fill. A single file only takes its place at the end anyway.
+bool checksBeforeWriting(const Arguments& a) {
+    return a.strict && (a.split || toStandardOutput(a.output));
+}
+
+// Reads the input with `read`, handing each contact to `each` as it comes, and reports the problems;
+// first once without handing anything on where checksBeforeWriting says so. `read` returns
 // what ended the run while it read (the output failed, the columns were refused), which is passed
 // on before anything is reported.
 // Returns the problems met.
@@ -521,7 +526,7 @@ template <typename Read>
 Result<std::vector<ReadProblem>> readAndReport(const Arguments& a, std::string_view input, Read read,
                                                const ContactSink& each) {
     std::vector<ReadProblem> problems;
-    const bool checkFirst = a.strict && (a.split || toStandardOutput(a.output));
+    const bool checkFirst = checksBeforeWriting(a);
     if (checkFirst) {
         const ContactSink none = [](const Contact&) {};
         if (Outcome stop = read(input, none, problems)) return std::move(*stop);
@@ -583,8 +588,8 @@ Result<std::optional<std::size_t>> sheetNamed(const Arguments& a, std::string_vi
 // rather than whole; nothing for what is read whole: standard input and pipes, workbooks and text to
 // convert, --sheet, and --strict where readAndReport reads the input twice.
 Result<std::unique_ptr<file_io::FileInPieces>> codePageTextInPieces(const Arguments& a) {
-    const bool readTwice = a.strict && (a.split || toStandardOutput(a.output));
-    if (a.inputs[0] == "-" || a.sheet || readTwice) return std::unique_ptr<file_io::FileInPieces>();
+    if (a.inputs[0] == "-" || a.sheet || checksBeforeWriting(a))
+        return std::unique_ptr<file_io::FileInPieces>();
     auto file = std::make_unique<file_io::FileInPieces>(fs::path(a.inputs[0]));
     if (!file->ok() && file->error() != file_io::FileError::NotRegularFile)
         return cannotRead(a.inputs[0], file->error());
@@ -613,7 +618,7 @@ Result<std::unique_ptr<file_io::FileInPieces>> codePageTextInPieces(const Argume
     // that only checks for --strict (see readAndReport) writes none.
     const CardSink cards = [&](const Card& c) { out.add(c); };
     const CardSink noCards = [](const Card&) {};
-    bool checking = a.strict && (a.split || toStandardOutput(a.output));
+    bool checking = checksBeforeWriting(a);
     const auto read = [&](std::string_view text, const ContactSink& each,
                           std::vector<ReadProblem>& met) -> Outcome {
         const ColumnChoice choice{a.columns, {}, sheet, true};
