@@ -18,6 +18,7 @@
 #include "cli/outcome.h"
 #include "cli/record_output.h"
 #include "cli/refusals.h"
+#include "cli/vcf_file_reading.h"
 #include "formats/card.h"
 #include "formats/card_csv.h"
 #include "formats/column_finder.h"
@@ -703,16 +704,14 @@ bool isXlsxName(const std::optional<std::string>& output) {
         out->appended();
     };
     const auto outputFailure = [&] { return out ? out->failure() : Outcome(); };
-    // A regular file is read record by record through a small buffer: a million records are never
-    // held whole. Standard input, pipes and --strict to standard output (which reads the input twice
-    // when the output shows as it is made, see readAndReport) read it whole.
+    // A regular file is read a few MiB at a time, its pieces side by side on both cores: a million
+    // records are never held whole. Standard input, pipes and --strict to standard output (which
+    // reads the input twice when the output shows as it is made, see readAndReport) read it whole.
     bool read = false;
     if (a.inputs[0] != "-" && !(a.strict && toStandardOutput(a.output))) {
         std::vector<ReadProblem> problems;
-        VcfPieces pieces(each, problems);
         std::error_code error;
-        read = file_io::readFileInPieces(
-            a.inputs[0], [&](std::string_view bytes, bool last) { return pieces.read(bytes, last); }, &error);
+        read = cli::readVcfFileSideBySide(a.inputs[0], each, problems, &error);
         if (read) {
             if (Outcome stop = outputFailure()) return stop;
             if (Outcome stop = reportProblems(a, problems)) return stop;

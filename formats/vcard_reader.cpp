@@ -193,6 +193,18 @@ class VcfReader {
         }
     }
 
+    // For a reader that starts at a piece of the file other than its first, where no byte-order
+    // mark can stand.
+    void startAfterFileStart() { atStart_ = false; }
+    // Whether the text read ended inside a record: what follows reads differently for it.
+    bool insideRecord() const { return open_; }
+    // The lines of the file before what this reader read, once known; added to every line number
+    // given from then on.
+    void setLineBase(std::size_t lines) { lineBase_ = lines; }
+    std::size_t lineBase() const { return lineBase_; }
+    // The lines read so far.
+    std::size_t linesRead() const { return linesBefore_; }
+
   private:
     void handle(std::string_view line, std::size_t lineNumber) {
         const std::string_view bare = trimBlanks(line);
@@ -495,7 +507,8 @@ class VcfReader {
         if (contact_.name.empty() && contact_.number.empty()) {
             problem(beginLine_, ReadProblem::Kind::EmptyRecord);
         } else {
-            if (const auto kind = numberProblem(contact_)) problems_.push_back({beginLine_, *kind, contact_});
+            if (const auto kind = numberProblem(contact_))
+                problems_.push_back({lineBase_ + beginLine_, *kind, contact_});
             if (cards_) {
                 card_.name = contact_.name;
                 (*cards_)(card_);
@@ -515,10 +528,11 @@ class VcfReader {
         number_.clear();
     }
 
-    void problem(std::size_t line, ReadProblem::Kind kind) { problems_.push_back({line, kind}); }
+    void problem(std::size_t line, ReadProblem::Kind kind) { problems_.push_back({lineBase_ + line, kind}); }
 
     bool atStart_ = true;
     std::size_t linesBefore_ = 0;  // in the pieces read before
+    std::size_t lineBase_ = 0;     // lines of the file before the first piece this reader read
     const ContactSink& each_;
     const CardSink* cards_ = nullptr;
     std::vector<ReadProblem>& problems_;
@@ -584,6 +598,74 @@ std::size_t VcfPieces::read(std::string_view text, bool last) {
     reader_->read(text.substr(0, used));
     if (last) reader_->finish();
     return used;
+}
+
+namespace {
+
+// A reader's own contacts and problems, gathered for a later hand-on. (A base class, so that they
+// are made before the reader that fills them.)
+struct ReaderOutput {
+    ReaderOutput() = default;
+    ReaderOutput(const ReaderOutput&) = delete;
+    ReaderOutput& operator=(const ReaderOutput&) = delete;
+
+    std::vector<Contact> contacts;
+    std::vector<ReadProblem> problems;
+    ContactSink sink = [this](const Contact& c) { contacts.push_back(c); };
+};
+
+}  // namespace
+
+struct VcfPiece::Reader : ReaderOutput, VcfReader {
+    Reader() : VcfReader(sink, problems) {}
+};
+
+VcfPiece::VcfPiece() = default;
+
+VcfPiece::~VcfPiece() = default;
+
+void VcfPiece::read(bool fileStart) {
+    auto fresh = std::make_unique<Reader>();
+    if (reader_) {  // the lists of the one before, emptied, keep their room: no fresh memory to fill
+        fresh->contacts.swap(reader_->contacts);
+        fresh->problems.swap(reader_->problems);
+    }
+    reader_ = std::move(fresh);
+    if (!fileStart) reader_->startAfterFileStart();
+    reader_->read(text_);
+}
+
+VcfPiecesInOrder::VcfPiecesInOrder(ContactSink each, std::vector<ReadProblem>& problems)
+    : each_(std::move(each)), problems_(problems) {}
+
+VcfPiecesInOrder::~VcfPiecesInOrder() = default;
+
+void VcfPiecesInOrder::add(VcfPiece& piece) {
+    if (last_ && last_->insideRecord()) {
+        last_->read(piece.text_);
+    } else {
+        // Read as if the file began at the piece: its line numbers start at its own first line.
+        const std::size_t linesBefore = last_ ? last_->lineBase() + last_->linesRead() : 0;
+        std::swap(last_, piece.reader_);  // the piece keeps the reader before, for its lists' room
+        for (ReadProblem& problem : last_->problems)
+            problem.line += linesBefore;
+        last_->setLineBase(linesBefore);
+    }
+    handOn();
+}
+
+void VcfPiecesInOrder::finish() {
+    if (!last_) return;
+    last_->finish();
+    handOn();
+}
+
+void VcfPiecesInOrder::handOn() {
+    for (const Contact& contact : last_->contacts)
+        each_(contact);
+    problems_.insert(problems_.end(), last_->problems.begin(), last_->problems.end());
+    last_->contacts.clear();
+    last_->problems.clear();
 }
 
 std::size_t VcfPieces::wholeRecordsIn(std::string_view text) {

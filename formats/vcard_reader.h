@@ -51,6 +51,54 @@ class VcfPieces {
     std::unique_ptr<Reader> reader_;
 };
 
+// One piece of a vCard file, cut where VcfPieces cuts, read on its own as if the file began there,
+// so that the pieces of a long file can be read side by side on several threads. VcfPiecesInOrder
+// then puts them in their places.
+class VcfPiece {
+  public:
+    VcfPiece();
+    ~VcfPiece();
+    VcfPiece(const VcfPiece&) = delete;
+    VcfPiece& operator=(const VcfPiece&) = delete;
+
+    // The piece's bytes, set before read() and kept until the piece is in its place: a piece that
+    // follows one ending inside a record is read again, on from there.
+    std::string& text() { return text_; }
+    // `fileStart`: the piece is the file's first, where a byte-order mark may stand. A piece may be
+    // read on any thread, and used again once VcfPiecesInOrder has taken it.
+    void read(bool fileStart);
+
+  private:
+    friend class VcfPiecesInOrder;
+    struct Reader;
+    std::string text_;
+    std::unique_ptr<Reader> reader_;
+};
+
+// Takes the read pieces of a file in their order and hands on their contacts and problems as
+// VcfPieces would have: the same contacts, problems and line numbers. A piece's own reading is used
+// when the piece before it ended between records, as nearly every piece does; otherwise its bytes
+// are read again after that piece's.
+class VcfPiecesInOrder {
+  public:
+    VcfPiecesInOrder(ContactSink each, std::vector<ReadProblem>& problems);
+    ~VcfPiecesInOrder();
+    VcfPiecesInOrder(const VcfPiecesInOrder&) = delete;
+    VcfPiecesInOrder& operator=(const VcfPiecesInOrder&) = delete;
+
+    // The next piece, read.
+    void add(VcfPiece& piece);
+    // After the last piece.
+    void finish();
+
+  private:
+    void handOn();
+
+    ContactSink each_;
+    std::vector<ReadProblem>& problems_;
+    std::unique_ptr<VcfPiece::Reader> last_;  // the reader of the pieces taken so far
+};
+
 // Reads every record of a text (a VCF code or a .vcf file) into contacts, in the order of the
 // records, with the problems met on the way. A text without any record gives no contacts.
 ReadResult parseVcfCode(std::string_view text);

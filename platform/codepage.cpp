@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -23,7 +22,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::uint32_t kReplacementInGbk = 0x37A43184;  // 84 31 A4 37, first byte lowest
 constexpr std::size_t kLongestCharacter = 4;             // in bytes, or in UTF-16 units
 
-std::atomic<std::size_t> g_roomMade{0};
+// Per thread: an atomic count shared by the threads that read a long file side by side cost them
+// more than the conversions.
+thread_local std::size_t t_roomMade = 0;
 
 // Room for converted text in `out` after what it already holds. Room is made ahead and only grows
 // by doubling, so a text that turns out longer than expected costs a few copies, never one per
@@ -55,7 +56,7 @@ class Writer {
     void grow(std::size_t size) {
         const std::size_t used = next_ ? static_cast<std::size_t>(next_ - out_.data()) : used_;
         if (size <= out_.size()) size = out_.size() + kLongestCharacter;
-        g_roomMade += (size - out_.size()) * sizeof(Unit);
+        t_roomMade += (size - out_.size()) * sizeof(Unit);
         out_.reserve(size);
         memory::preferHugePages(out_.data(), out_.capacity() * sizeof(Unit));
         out_.resize(size);
@@ -355,7 +356,7 @@ class Output {
     char* room(std::size_t size) {
         if (bytes_.size() - used_ < size) {
             const std::size_t grown = std::max(bytes_.size() * 2, used_ + size);
-            g_roomMade += grown - bytes_.size();
+            t_roomMade += grown - bytes_.size();
             bytes_.reserve(grown);
             memory::preferHugePages(bytes_.data(), bytes_.capacity());
             bytes_.resize(grown);
@@ -652,7 +653,7 @@ bool convertCharset(std::string_view bytes, std::string_view fromCharset, std::s
 
 namespace testing {
 std::size_t roomMade() {
-    return g_roomMade.load();
+    return t_roomMade;
 }
 }  // namespace testing
 

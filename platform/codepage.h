@@ -41,8 +41,8 @@ bool readsCleanly(std::string_view gbk);
                                   std::size_t* invalid = nullptr);
 
 namespace testing {
-// Bytes of output room the converters have made so far, zero-filled, in this process: a measure
-// of their work that does not depend on the machine's speed.
+// Bytes of output room the converters have made so far, zero-filled, on this thread: a measure of
+// their work that does not depend on the machine's speed.
 std::size_t roomMade();
 }  // namespace testing
 

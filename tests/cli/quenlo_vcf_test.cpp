@@ -73,14 +73,17 @@ class QuenloVcf : public ::testing::Test {
 
     // A run that read `input` from a file as another run read it from standard input: the same exit,
     // warnings (but for the name) and records, pieces.vcf and whole.vcf.
-    void expectTheSameRun(const Outcome& pieces, const Outcome& whole, const std::string& input) const {
+    // `extension`: of the two outputs, pieces.* and whole.*.
+    void expectTheSameRun(const Outcome& pieces, const Outcome& whole, const std::string& input,
+                          const std::string& extension = ".vcf") const {
         EXPECT_EQ(pieces.exitCode, 0);
         EXPECT_EQ(whole.exitCode, 0);
         std::string said = whole.err;
         for (std::size_t at = 0; (at = said.find("<stdin>", at)) != std::string::npos;)
             said.replace(at, 7, input);
         EXPECT_EQ(pieces.err, said);
-        EXPECT_TRUE(readFile(dir_ / "pieces.vcf").value_or("") == readFile(dir_ / "whole.vcf").value_or("-"));
+        EXPECT_TRUE(readFile(dir_ / ("pieces" + extension)).value_or("") ==
+                    readFile(dir_ / ("whole" + extension)).value_or("-"));
     }
 
     std::size_t fileCount() const {
@@ -811,6 +814,28 @@ TEST_F(QuenloVcf, Csv2vcfReadsALongFileInPiecesAsItReadsItWhole) {
     expectTheSameRun(pieces, whole, "in.csv");
     EXPECT_NE(whole.err.find("line with fewer than two fields"), std::string::npos);
     EXPECT_GT(readFile(dir_ / "whole.vcf").value_or("").size(), csv.size());
+}
+
+// A vCard file of several pieces, read side by side, gives the contacts and warnings of one reading
+// (standard input is read whole). The records just before each piece's end are left unclosed, so the
+// piece after is read again on from there, as one reading reads it.
+TEST_F(QuenloVcf, Vcf2csvReadsALongFileSideBySideAsItReadsItWhole) {
+    const std::size_t piece = quenlo::file_io::kPieceBytes;
+    std::string vcf;
+    for (std::size_t i = 0; vcf.size() < 3 * piece + 1000; ++i) {
+        const bool nearACut = vcf.size() % piece > piece - 2000;
+        vcf += "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=9D=8E" +
+               std::to_string(i) + (i % 30'000 == 5 ? "=G" : "") +
+               "\r\nTEL;CELL:" + std::to_string(13800000000 + i) + "\r\n" + (nearACut ? "" : "END:VCARD\r\n");
+        if (i % 30'000 == 11) vcf += "stray line\r\n";
+    }
+    file("in.vcf", vcf);
+    const Outcome pieces = runTool({"vcf2csv", "in.vcf", "-o", "pieces.csv"});
+    const Outcome whole = runTool({"vcf2csv", "-", "-o", "whole.csv"}, vcf);
+    expectTheSameRun(pieces, whole, "in.vcf", ".csv");
+    EXPECT_NE(whole.err.find("without END:VCARD"), std::string::npos);
+    EXPECT_NE(whole.err.find("outside"), std::string::npos);
+    EXPECT_GT(readFile(dir_ / "whole.csv").value_or("").size(), vcf.size() / 10);
 }
 
 // Lists longer than a piece, read from files through small buffers, pair as they do read whole (one

@@ -1,7 +1,9 @@
-// A vCard file read piece by piece, through a buffer smaller than its records, reads as it does whole.
+// A vCard file read piece by piece, through a buffer smaller than its records, or its pieces read side
+// by side and put in order, reads as it does whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,30 @@ Read readInPieces(const std::string& text, std::size_t step) {
         pending.erase(0, pieces.read(pending, false));
     }
     EXPECT_EQ(pieces.read(pending, true), pending.size());
+    return r;
+}
+
+// As the converter reads a long file on several threads: cut as VcfPieces cuts, every piece read on
+// its own (the last first, to show that none waits for another), then put in order.
+Read readSideBySide(const std::string& text, std::size_t step) {
+    std::vector<std::unique_ptr<quenlo::VcfPiece>> pieces;
+    std::string pending;
+    for (std::size_t at = 0; at < text.size(); at += step) {
+        pending += text.substr(at, step);
+        const bool last = at + step >= text.size();
+        const std::size_t used = last ? pending.size() : VcfPieces::wholeRecordsIn(pending);
+        if (used == 0) continue;
+        pieces.push_back(std::make_unique<quenlo::VcfPiece>());
+        pieces.back()->text() = pending.substr(0, used);
+        pending.erase(0, used);
+    }
+    for (std::size_t i = pieces.size(); i-- > 0;)
+        pieces[i]->read(i == 0);
+    Read r;
+    quenlo::VcfPiecesInOrder inOrder([&](const Contact& c) { r.contacts.push_back(c); }, r.problems);
+    for (const auto& piece : pieces)
+        inOrder.add(*piece);
+    inOrder.finish();
     return r;
 }
 
@@ -83,6 +109,9 @@ TEST(VcfPieces, ReadAsTheWholeFileReads) {
             const Read pieces = readInPieces(text, step);
             EXPECT_EQ(pieces.contacts, whole.contacts);
             EXPECT_EQ(pieces.problems, whole.problems);
+            const Read sideBySide = readSideBySide(text, step);
+            EXPECT_EQ(sideBySide.contacts, whole.contacts);
+            EXPECT_EQ(sideBySide.problems, whole.problems);
         }
     }
 }
