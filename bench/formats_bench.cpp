@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/vcf_file_reading.h"
 #include "formats/card.h"
 #include "formats/csv.h"
 #include "formats/entries.h"
@@ -143,6 +144,28 @@ void BM_readVcfInPieces(benchmark::State& state) {
         pieces.read(rest, true);
         benchmark::DoNotOptimize(contacts);
     }
+    state.counters["contacts/s"] =
+        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
+    report(state, code.size());
+}
+
+// The batch converter's reading of a vCard file from disk, its pieces read side by side on both cores:
+// contacts per second, in wall time, with nothing kept.
+void BM_readVcfFileSideBySide(benchmark::State& state) {
+    const std::string code = quenlo::formatVcfCode(contactsOf(static_cast<std::size_t>(state.range(0))));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quenlo-bench-" + std::to_string(::getpid()) + ".vcf");
+    if (!quenlo::file_io::writeFileAtomically(path, code)) state.SkipWithError("cannot write the file");
+    std::size_t contacts = 0;
+    for (auto _ : state) {
+        contacts = 0;
+        std::vector<quenlo::ReadProblem> problems;
+        const bool read = quenlo::cli::readVcfFileSideBySide(
+            path, [&](const quenlo::Contact& c) { contacts += !c.name.empty(); }, problems, nullptr);
+        if (!read) state.SkipWithError("cannot read the file");
+        benchmark::DoNotOptimize(contacts);
+    }
+    std::filesystem::remove(path);
     state.counters["contacts/s"] =
         benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
     report(state, code.size());
@@ -388,6 +411,7 @@ BENCHMARK(BM_formatVcfCodeForTarget)
 BENCHMARK(BM_formatVcfCodeInChunks)->Args({1'000'000, 4 << 20})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseVcfCode)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readVcfInPieces)->Args({1'000'000, 4 << 20})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readVcfFileSideBySide)->Arg(1'000'000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseCsvFile)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readCsvInPieces)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dedupe)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
