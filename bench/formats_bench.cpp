@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/vcf_file_reading.h"
@@ -64,6 +65,34 @@ void report(benchmark::State& state, std::size_t bytes) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
+
+// For a reading that hands its contacts on and keeps nothing: `contacts` counted in each run.
+void reportContacts(benchmark::State& state, std::size_t contacts, std::size_t bytes) {
+    state.counters["contacts/s"] =
+        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
+    report(state, bytes);
+}
+
+// A file of the benchmark's own in the temporary folder, for the readings from disk; removed after.
+class BenchFile {
+  public:
+    BenchFile(benchmark::State& state, const std::string& text, const std::string& extension)
+        : path_(std::filesystem::temp_directory_path() /
+                ("quenlo-bench-" + std::to_string(::getpid()) + extension)) {
+        if (!quenlo::file_io::writeFileAtomically(path_, text)) state.SkipWithError("cannot write the file");
+    }
+    ~BenchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    BenchFile(const BenchFile&) = delete;
+    BenchFile& operator=(const BenchFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 void BM_formatVcfCode(benchmark::State& state) {
     const auto& contacts = contactsOf(static_cast<std::size_t>(state.range(0)));
@@ -144,31 +173,24 @@ void BM_readVcfInPieces(benchmark::State& state) {
         pieces.read(rest, true);
         benchmark::DoNotOptimize(contacts);
     }
-    state.counters["contacts/s"] =
-        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
-    report(state, code.size());
+    reportContacts(state, contacts, code.size());
 }
 
 // The batch converter's reading of a vCard file from disk, its pieces read side by side on both cores:
 // contacts per second, in wall time, with nothing kept.
 void BM_readVcfFileSideBySide(benchmark::State& state) {
     const std::string code = quenlo::formatVcfCode(contactsOf(static_cast<std::size_t>(state.range(0))));
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quenlo-bench-" + std::to_string(::getpid()) + ".vcf");
-    if (!quenlo::file_io::writeFileAtomically(path, code)) state.SkipWithError("cannot write the file");
+    const BenchFile file(state, code, ".vcf");
     std::size_t contacts = 0;
     for (auto _ : state) {
         contacts = 0;
         std::vector<quenlo::ReadProblem> problems;
         const bool read = quenlo::cli::readVcfFileSideBySide(
-            path, [&](const quenlo::Contact& c) { contacts += !c.name.empty(); }, problems, nullptr);
+            file.path(), [&](const quenlo::Contact& c) { contacts += !c.name.empty(); }, problems, nullptr);
         if (!read) state.SkipWithError("cannot read the file");
         benchmark::DoNotOptimize(contacts);
     }
-    std::filesystem::remove(path);
-    state.counters["contacts/s"] =
-        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
-    report(state, code.size());
+    reportContacts(state, contacts, code.size());
 }
 
 void BM_parseCsvFile(benchmark::State& state) {
@@ -184,23 +206,18 @@ void BM_parseCsvFile(benchmark::State& state) {
 // row a conversion makes: contacts per second, with nothing kept.
 void BM_readCsvInPieces(benchmark::State& state) {
     const std::string csv = quenlo::formatCsvFile(contactsOf(static_cast<std::size_t>(state.range(0))));
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quenlo-bench-" + std::to_string(::getpid()) + ".csv");
-    if (!quenlo::file_io::writeFileAtomically(path, csv)) state.SkipWithError("cannot write the file");
+    const BenchFile file(state, csv, ".csv");
     std::size_t contacts = 0;
     for (auto _ : state) {
         contacts = 0;
         std::vector<quenlo::ReadProblem> problems;
-        quenlo::file_io::FileInPieces file(path);
+        quenlo::file_io::FileInPieces pieces(file.path());
         quenlo::readCsvContactsAndCards(
-            file, quenlo::ColumnChoice{{}, {}, {}, true}, [&](const quenlo::Contact&) { ++contacts; },
+            pieces, quenlo::ColumnChoice{{}, {}, {}, true}, [&](const quenlo::Contact&) { ++contacts; },
             [](const quenlo::Card&) {}, problems);
         benchmark::DoNotOptimize(contacts);
     }
-    std::filesystem::remove(path);
-    state.counters["contacts/s"] =
-        benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kIsIterationInvariantRate);
-    report(state, csv.size());
+    reportContacts(state, contacts, csv.size());
 }
 
 void BM_dedupe(benchmark::State& state) {
@@ -315,7 +332,6 @@ const std::string& xlsxOf(std::size_t count) {
     }
     workbook_close(book);
     bytes = quenlo::file_io::readFile(path).value_or("");
-    std::filesystem::remove(path);
     return bytes;
 }
 
