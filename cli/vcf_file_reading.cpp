@@ -13,8 +13,8 @@
 namespace quenlo::cli {
 namespace {
 
-// Pieces read at once. Reading a record takes about twice as long as handing its contact on, so two
-// keep both cores busy.
+// Pieces read at once: one for each core. This thread's share, reading the file on and handing the
+// contacts on, is small beside theirs, and a third piece held more memory for no time saved.
 constexpr std::size_t kPiecesReadAtOnce = 2;
 
 }  // namespace
@@ -48,8 +48,9 @@ bool readVcfFileSideBySide(const std::filesystem::path& path, const ContactSink&
         }
         piece->text().assign(bytes.substr(0, used));
         VcfPiece* const read = piece.get();
-        reading.push_back(
-            {std::move(piece), std::async(std::launch::async, [read, fileStart] { read->read(fileStart); })});
+        // Where no thread can be started now, the piece is read here when its turn comes.
+        reading.push_back({std::move(piece), std::async(std::launch::async | std::launch::deferred,
+                                                        [read, fileStart] { read->read(fileStart); })});
         fileStart = false;
         if (reading.size() == kPiecesReadAtOnce) takeOldest();
         return used;
