@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -152,25 +151,32 @@ void BM_parseVcfCode(benchmark::State& state) {
     report(state, code.size());
 }
 
-// The batch converter's reading of a vCard file, handed on in pieces of the given size as its
-// file reader hands them: contacts per second, with nothing kept.
+// The batch converter's reading of a vCard file, cut into pieces of the given size as its file
+// reader cuts them, read one after another on one core: contacts per second, with nothing kept.
 void BM_readVcfInPieces(benchmark::State& state) {
     const std::string code = quenlo::formatVcfCode(contactsOf(static_cast<std::size_t>(state.range(0))));
-    const auto piece = static_cast<std::size_t>(state.range(1));
+    const auto size = static_cast<std::size_t>(state.range(1));
     std::size_t contacts = 0;
+    quenlo::VcfPiece piece;
     for (auto _ : state) {
         contacts = 0;
         std::vector<quenlo::ReadProblem> problems;
-        quenlo::VcfPieces pieces([&](const quenlo::Contact& c) { contacts += !c.name.empty(); }, problems);
-        std::string_view rest = code;
-        std::size_t kept = 0;
-        while (kept < rest.size()) {
-            const std::size_t taken = std::min(rest.size(), kept + piece);
-            const std::size_t used = pieces.read(rest.substr(0, taken), false);
+        quenlo::VcfPiecesInOrder inOrder([&](const quenlo::Contact& c) { contacts += !c.name.empty(); },
+                                         problems);
+        for (std::string_view rest = code; !rest.empty();) {
+            const std::string_view held = rest.substr(0, size);
+            const std::size_t used =
+                held.size() == rest.size() ? held.size() : quenlo::VcfPiece::wholeRecordsIn(held);
+            if (used == 0) {
+                state.SkipWithError("a record longer than a piece");
+                break;
+            }
+            piece.text().assign(held.substr(0, used));
+            piece.read(rest.data() == code.data());
+            inOrder.add(piece);
             rest.remove_prefix(used);
-            kept = taken - used;
         }
-        pieces.read(rest, true);
+        inOrder.finish();
         benchmark::DoNotOptimize(contacts);
     }
     reportContacts(state, contacts, code.size());

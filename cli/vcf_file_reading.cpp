@@ -37,7 +37,7 @@ bool readVcfFileSideBySide(const std::filesystem::path& path, const ContactSink&
     };
     bool fileStart = true;
     const auto readPiece = [&](std::string_view bytes, bool last) -> std::size_t {
-        const std::size_t used = last ? bytes.size() : VcfPieces::wholeRecordsIn(bytes);
+        const std::size_t used = last ? bytes.size() : VcfPiece::wholeRecordsIn(bytes);
         if (used == 0) return 0;
         std::unique_ptr<VcfPiece> piece;
         if (spare.empty()) {

@@ -8,8 +8,8 @@
 
 namespace quenlo::cli {
 
-// Reads a regular vCard file as file_io::readFileInPieces and VcfPieces read it, on both cores:
-// pieces of a few MiB, cut where a record begins, are read into contacts on threads of their own,
+// Reads a regular vCard file through file_io::readFileInPieces, on both cores: pieces of a few MiB,
+// cut where a record begins (VcfPiece), are read into contacts on threads of their own,
 // two at a time, while this thread reads the file on and hands the contacts of the pieces already
 // read to `each`, in their order. The contacts, problems and line numbers are those of one reading.
 // False, with `error`, when the file cannot be read (`each` may have been given the front of the

@@ -171,7 +171,7 @@ class VcfReader {
     VcfReader(const CardSink& cards, std::vector<ReadProblem>& problems)
         : each_(noContacts()), cards_(&cards), problems_(problems) {}
 
-    // The text, or the next piece of it (see VcfPieces).
+    // The text, or the next piece of it (see VcfPiece).
     void read(std::string_view text) {
         if (text.empty()) return;
         if (atStart_ && text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
@@ -584,22 +584,6 @@ void readVcfCards(std::string_view text, const CardSink& each, std::vector<ReadP
     reader.finish();
 }
 
-struct VcfPieces::Reader : VcfReader {
-    using VcfReader::VcfReader;
-};
-
-VcfPieces::VcfPieces(ContactSink each, std::vector<ReadProblem>& problems)
-    : each_(std::move(each)), reader_(std::make_unique<Reader>(each_, problems)) {}
-
-VcfPieces::~VcfPieces() = default;
-
-std::size_t VcfPieces::read(std::string_view text, bool last) {
-    const std::size_t used = last ? text.size() : wholeRecordsIn(text);
-    reader_->read(text.substr(0, used));
-    if (last) reader_->finish();
-    return used;
-}
-
 namespace {
 
 // A reader's own contacts and problems, gathered for a later hand-on. (A base class, so that they
@@ -668,7 +652,7 @@ void VcfPiecesInOrder::handOn() {
     last_->problems.clear();
 }
 
-std::size_t VcfPieces::wholeRecordsIn(std::string_view text) {
+std::size_t VcfPiece::wholeRecordsIn(std::string_view text) {
     // From the end back: a line that begins a record, whole with its line end, behind a line end.
     // Nothing before it reads differently for what follows it: a folded line goes on only on a line
     // that starts with a blank, and a soft break never swallows a BEGIN line.

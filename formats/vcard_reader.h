@@ -27,35 +27,16 @@ void readVcfCode(std::string_view text, const ContactSink& each, std::vector<Rea
 // card's name is the name readVcfCode gives, and the problems are the same.
 void readVcfCards(std::string_view text, const CardSink& each, std::vector<ReadProblem>& problems);
 
-// Reads a vCard file piece by piece as readVcfCode reads it whole, so that a long file can be read
-// through one small buffer: the contacts, the problems and their line numbers are the same.
-class VcfPieces {
-  public:
-    VcfPieces(ContactSink each, std::vector<ReadProblem>& problems);
-    ~VcfPieces();
-    VcfPieces(const VcfPieces&) = delete;
-    VcfPieces& operator=(const VcfPieces&) = delete;
-
-    // Reads the whole records at the front of `text`, the next bytes of the file, and returns how
-    // many bytes that took: the rest must come again, followed by more, in the next call. The
-    // `last` bytes of the file are read whole (none at all for a file that ended).
-    std::size_t read(std::string_view text, bool last);
-
-    // The length of the front of `text` that ends where a later record begins, on a BEGIN line of its
-    // own whose line end is in `text` too; 0 when there is none.
-    static std::size_t wholeRecordsIn(std::string_view text);
-
-  private:
-    struct Reader;
-    ContactSink each_;
-    std::unique_ptr<Reader> reader_;
-};
-
-// One piece of a vCard file, cut where VcfPieces cuts, read on its own as if the file began there,
-// so that the pieces of a long file can be read side by side on several threads. VcfPiecesInOrder
-// then puts them in their places.
+// One piece of a vCard file, read on its own as if the file began there, so that the pieces of a
+// long file can be read through small buffers, side by side on several threads. VcfPiecesInOrder
+// then puts them in their places, so that the contacts, problems and line numbers are those of
+// readVcfCode over the whole file.
 class VcfPiece {
   public:
+    // The length of the front of `text` that ends where a later record begins, on a BEGIN line of its
+    // own whose line end is in `text` too; 0 when there is none. A file is cut into pieces there.
+    static std::size_t wholeRecordsIn(std::string_view text);
+
     VcfPiece();
     ~VcfPiece();
     VcfPiece(const VcfPiece&) = delete;
@@ -75,10 +56,10 @@ class VcfPiece {
     std::unique_ptr<Reader> reader_;
 };
 
-// Takes the read pieces of a file in their order and hands on their contacts and problems as
-// VcfPieces would have: the same contacts, problems and line numbers. A piece's own reading is used
-// when the piece before it ended between records, as nearly every piece does; otherwise its bytes
-// are read again after that piece's.
+// Takes the read pieces of a file in their order and hands on their contacts and problems as one
+// reading of the whole file would: the same contacts, problems and line numbers. A piece's own reading is
+// used when the piece before it ended between records, as nearly every piece does; otherwise its bytes are
+// read again after that piece's.
 class VcfPiecesInOrder {
   public:
     VcfPiecesInOrder(ContactSink each, std::vector<ReadProblem>& problems);

@@ -1,5 +1,5 @@
-// A vCard file read piece by piece, through a buffer smaller than its records, or its pieces read side
-// by side and put in order, reads as it does whole.
+// A vCard file cut into pieces through a buffer smaller than its records, each piece read on its own
+// and the pieces put in order, reads as it does whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 
 using quenlo::Contact;
 using quenlo::ReadProblem;
-using quenlo::VcfPieces;
+using quenlo::VcfPiece;
 
 namespace {
 
@@ -30,30 +30,18 @@ Read readWhole(const std::string& text) {
     return r;
 }
 
-// As the converter's file reader hands on the bytes: `step` more at a time after what was not used.
-Read readInPieces(const std::string& text, std::size_t step) {
-    Read r;
-    VcfPieces pieces([&](const Contact& c) { r.contacts.push_back(c); }, r.problems);
-    std::string pending;
-    for (std::size_t at = 0; at < text.size(); at += step) {
-        pending += text.substr(at, step);
-        pending.erase(0, pieces.read(pending, false));
-    }
-    EXPECT_EQ(pieces.read(pending, true), pending.size());
-    return r;
-}
-
-// As the converter reads a long file on several threads: cut as VcfPieces cuts, every piece read on
-// its own (the last first, to show that none waits for another), then put in order.
+// As the converter reads a long file on several threads: `step` more bytes at a time after what was
+// not used, cut where a later record begins, every piece read on its own (the last first, to show
+// that none waits for another), then put in order.
 Read readSideBySide(const std::string& text, std::size_t step) {
-    std::vector<std::unique_ptr<quenlo::VcfPiece>> pieces;
+    std::vector<std::unique_ptr<VcfPiece>> pieces;
     std::string pending;
     for (std::size_t at = 0; at < text.size(); at += step) {
         pending += text.substr(at, step);
         const bool last = at + step >= text.size();
-        const std::size_t used = last ? pending.size() : VcfPieces::wholeRecordsIn(pending);
+        const std::size_t used = last ? pending.size() : VcfPiece::wholeRecordsIn(pending);
         if (used == 0) continue;
-        pieces.push_back(std::make_unique<quenlo::VcfPiece>());
+        pieces.push_back(std::make_unique<VcfPiece>());
         pieces.back()->text() = pending.substr(0, used);
         pending.erase(0, used);
     }
@@ -99,16 +87,13 @@ std::vector<std::string> texts() {
     return list;
 }
 
-TEST(VcfPieces, ReadAsTheWholeFileReads) {
+TEST(VcfPiece, ReadAsTheWholeFileReads) {
     std::size_t n = 0;
     for (const std::string& text : texts()) {
         SCOPED_TRACE("text " + std::to_string(n++));
         const Read whole = readWhole(text);
         for (const std::size_t step : {1, 2, 3, 7, 64, 1000}) {
             SCOPED_TRACE("step " + std::to_string(step));
-            const Read pieces = readInPieces(text, step);
-            EXPECT_EQ(pieces.contacts, whole.contacts);
-            EXPECT_EQ(pieces.problems, whole.problems);
             const Read sideBySide = readSideBySide(text, step);
             EXPECT_EQ(sideBySide.contacts, whole.contacts);
             EXPECT_EQ(sideBySide.problems, whole.problems);
@@ -116,7 +101,7 @@ TEST(VcfPieces, ReadAsTheWholeFileReads) {
     }
 }
 
-TEST(VcfPieces, CutWhereALaterRecordBeginsOnALineOfItsOwn) {
+TEST(VcfPiece, CutWhereALaterRecordBeginsOnALineOfItsOwn) {
     struct Case {
         std::string text;
         std::size_t cut;
@@ -131,7 +116,7 @@ TEST(VcfPieces, CutWhereALaterRecordBeginsOnALineOfItsOwn) {
         {"N:A\n BEGIN:VCARD\nBEGIN:VCARDX\n", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VcfPieces::wholeRecordsIn(c.text), c.cut) << c.text;
+        EXPECT_EQ(VcfPiece::wholeRecordsIn(c.text), c.cut) << c.text;
 }
 
 }  // namespace
